@@ -1,0 +1,57 @@
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+struct CmdLineParam;
+
+// Told about a command-line parameter it registered when the parameter is set.
+class CmdLineCallback {
+public:
+    virtual ~CmdLineCallback() = default;
+    virtual void handleParam(const CmdLineParam& param, const std::wstring& value) = 0;
+};
+
+struct CmdLineParam {
+    std::wstring name;        // what callbacks compare against ("width", "help", ...)
+    std::wstring longForm;    // "--width"
+    std::wstring shortForm;   // "-w"; also the key in config.txt
+    bool takesValue = false;  // the argument after the parameter is its value
+    std::wstring defaultValue;
+    CmdLineCallback* callback = nullptr;  // not owned, may be null
+};
+
+// The table of command-line parameters. Parsing merges the arguments with the settings file
+// config.txt: valued parameters come from the command line, else from the file; flags come
+// from the command line, or from the file only when there are no arguments at all. Everything
+// given on the command line is remembered in the file.
+class CmdLineParams : public CmdLineCallback {
+public:
+    // The arguments after the program name, in order. Registers "help" itself.
+    explicit CmdLineParams(std::vector<std::wstring> arguments);
+
+    void addParam(const std::wstring& name, const std::wstring& longForm, const std::wstring& shortForm,
+                  bool takesValue, const std::wstring& defaultValue, CmdLineCallback* callback);
+    void parse();
+
+    // Prints the usage text for "help"; ignores every other parameter.
+    void handleParam(const CmdLineParam& param, const std::wstring& value) override;
+
+    [[nodiscard]] const std::vector<CmdLineParam>& getParams() const { return params; }
+    [[nodiscard]] const std::vector<std::wstring>& getArguments() const { return arguments; }
+
+    // Where the usage text goes; standard output unless a test redirects it.
+    void setUsageStream(std::ostream* stream) { usageStream = stream; }
+    [[nodiscard]] std::wstring usageText() const;
+
+    // Reads a decimal integer as the parameters do: leading white space, optional sign,
+    // digits up to the first other character. False (and `value` untouched) when there are no
+    // digits or the number does not fit a 32-bit signed integer.
+    static bool readInteger(const std::wstring& text, int& value);
+
+private:
+    std::vector<std::wstring> arguments;
+    std::vector<CmdLineParam> params;
+    std::ostream* usageStream = nullptr;
+};

@@ -1,0 +1,234 @@
+#include "engine/helper/FilePath.h"
+
+#include <dirent.h>
+#include <fontconfig/fontconfig.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <string>
+
+#include "engine/helper/DebugLog.h"
+#include "engine/helper/UTF8File.h"
+
+namespace {
+
+std::string toNarrow(const std::wstring& path) {
+    std::string narrow;
+    if (!path.empty()) {
+        UTF8File::wstringToChar(path, narrow);
+    }
+    return narrow;
+}
+
+std::wstring toWide(const std::string& narrow) {
+    std::wstring wide;
+    UTF8File::charToWstring(narrow, wide);
+    return wide;
+}
+
+std::wstring withoutTrailingSeparators(std::wstring path) {
+    while (path.size() > 1 && path.back() == FilePath::separator) {
+        path.pop_back();
+    }
+    return path;
+}
+
+// Lists the directory's names (without "." and ".."), sorted by their bytes.
+std::vector<std::string> listDirectory(const std::wstring& path) {
+    std::vector<std::string> names;
+    if (path.empty()) {
+        return names;
+    }
+    DIR* dir = opendir(toNarrow(path).c_str());
+    if (dir == nullptr) {
+        return names;
+    }
+    while (const dirent* entry = readdir(dir)) {
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
+            names.emplace_back(entry->d_name);
+        }
+    }
+    closedir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void addWithSubfolders(const std::string& folder, std::vector<std::wstring>& out, std::set<std::string>& seen,
+                       int depth) {
+    struct stat info{};
+    if (depth > 8 || stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        return;
+    }
+    if (!seen.insert(folder).second) {
+        return;
+    }
+    out.push_back(toWide(folder));
+    for (const std::string& name : listDirectory(toWide(folder))) {
+        addWithSubfolders(folder + "/" + name, out, seen, depth + 1);
+    }
+}
+
+}  // namespace
+
+std::wstring FilePath::getHomeDir() {
+    if (const char* home = std::getenv("HOME"); home != nullptr && home[0] != '\0') {
+        return withoutTrailingSeparators(toWide(home));
+    }
+    if (const passwd* entry = getpwuid(getuid()); entry != nullptr && entry->pw_dir != nullptr) {
+        return withoutTrailingSeparators(toWide(entry->pw_dir));
+    }
+    return L"";
+}
+
+std::wstring FilePath::getAppDataDir() {
+    if (const char* config = std::getenv("XDG_CONFIG_HOME"); config != nullptr && config[0] == '/') {
+        return withoutTrailingSeparators(toWide(config));
+    }
+    std::wstring home = getHomeDir();
+    if (home.empty()) {
+        return L"";
+    }
+    return join(home == L"/" ? L"" : home, L".config");
+}
+
+std::wstring FilePath::getExeDir() {
+    char buffer[4096];
+    const ssize_t length = readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
+    if (length <= 0) {
+        return L"";
+    }
+    std::wstring exePath = toWide(std::string(buffer, static_cast<size_t>(length)));
+    const size_t cut = exePath.rfind(separator);
+    if (cut == std::wstring::npos) {
+        return L"";
+    }
+    return exePath.substr(0, cut);
+}
+
+std::vector<std::wstring> FilePath::getFontDirs() {
+    std::vector<std::wstring> dirs;
+    std::set<std::string> seen;
+
+    if (FcConfig* config = FcInitLoadConfig()) {
+        if (FcStrList* list = FcConfigGetFontDirs(config)) {
+            while (FcChar8* dir = FcStrListNext(list)) {
+                addWithSubfolders(reinterpret_cast<const char*>(dir), dirs, seen, 0);
+            }
+            FcStrListDone(list);
+        }
+        FcConfigDestroy(config);
+    }
+    if (!dirs.empty()) {
+        return dirs;
+    }
+
+    std::vector<std::string> fallbacks = {"/usr/share/fonts", "/usr/local/share/fonts"};
+    const std::string home = toNarrow(getHomeDir());
+    if (!home.empty()) {
+        fallbacks.push_back(home + "/.local/share/fonts");
+        fallbacks.push_back(home + "/.fonts");
+    }
+    for (const std::string& folder : fallbacks) {
+        addWithSubfolders(folder, dirs, seen, 0);
+    }
+    return dirs;
+}
+
+std::wstring FilePath::join(const std::wstring& a, const std::wstring& b) {
+    std::wstring joined;
+    joined.reserve(a.size() + 1 + b.size());
+    joined += a;
+    joined += separator;
+    joined += b;
+    return joined;
+}
+
+bool FilePath::exists() const {
+    if (path.empty()) {
+        return false;
+    }
+    struct stat info{};
+    return stat(toNarrow(path).c_str(), &info) == 0;
+}
+
+bool FilePath::isDirectory() const {
+    if (path.empty()) {
+        return false;
+    }
+    struct stat info{};
+    if (stat(toNarrow(path).c_str(), &info) != 0) {
+        const std::string reason = std::strerror(errno);
+        LOG(L"FilePath::isDirectory() error: " << toWide(reason));
+        return false;
+    }
+    return S_ISDIR(info.st_mode);
+}
+
+bool FilePath::createDirectory() const {
+    if (path.empty()) {
+        return false;
+    }
+    return mkdir(toNarrow(path).c_str(), 0777) == 0;
+}
+
+std::wstring FilePath::getParent() const {
+    const size_t cut = path.rfind(separator);
+    if (cut == std::wstring::npos) {
+        return path;
+    }
+    return path.substr(0, cut);
+}
+
+std::wstring FilePath::getFileName() const {
+    const size_t cut = path.rfind(separator);
+    if (cut == std::wstring::npos) {
+        return path;
+    }
+    return path.substr(cut + 1);
+}
+
+std::wstring FilePath::getBaseName() const {
+    std::wstring name = getFileName();
+    const size_t dot = name.rfind(L'.');
+    if (dot == std::wstring::npos) {
+        return name;
+    }
+    return name.substr(0, dot);
+}
+
+std::wstring FilePath::getExtension() const {
+    if (path.empty() || isDirectory()) {
+        return L"";
+    }
+    const size_t dot = path.rfind(L'.');
+    if (dot == std::wstring::npos) {
+        return path;
+    }
+    return path.substr(dot + 1);
+}
+
+std::vector<std::wstring> FilePath::getEntries() const {
+    std::vector<std::wstring> entries;
+    for (const std::string& name : listDirectory(path)) {
+        entries.push_back(join(path, toWide(name)));
+    }
+    return entries;
+}
+
+int FilePath::getNumEntries() const {
+    return static_cast<int>(listDirectory(path).size());
+}
+
+std::wstring FilePath::getEntry(int index) const {
+    const std::vector<std::string> names = listDirectory(path);
+    if (index < 0 || static_cast<size_t>(index) >= names.size()) {
+        return L"";
+    }
+    return join(path, toWide(names[static_cast<size_t>(index)]));
+}

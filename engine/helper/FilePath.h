@@ -1,0 +1,49 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// A path held as a wide string, with the user's folders and a few questions to the file
+// system. Nothing here normalises or resolves a path; the separator is the platform's.
+class FilePath {
+public:
+#ifdef _WIN32
+    static constexpr wchar_t separator = L'\\';
+#else
+    static constexpr wchar_t separator = L'/';
+#endif
+
+    FilePath() = default;
+    FilePath(std::wstring path) : path(std::move(path)) {}
+    FilePath(const wchar_t* path) : path(path) {}
+
+    // Folders without a trailing separator; "" when the system cannot tell.
+    static std::wstring getHomeDir();
+    static std::wstring getAppDataDir();
+    static std::wstring getExeDir();
+    static std::vector<std::wstring> getFontDirs();
+
+    // a + separator + b, always one separator inserted.
+    static std::wstring join(const std::wstring& a, const std::wstring& b);
+
+    [[nodiscard]] bool exists() const;
+    [[nodiscard]] bool isDirectory() const;
+    // One level only; false when it fails, also when the folder already exists.
+    bool createDirectory() const;
+
+    [[nodiscard]] std::wstring getParent() const;
+    [[nodiscard]] std::wstring getFileName() const;
+    [[nodiscard]] std::wstring getBaseName() const;
+    [[nodiscard]] std::wstring getExtension() const;
+
+    // Directory entries without "." and "..", sorted by name (byte order of their UTF-8
+    // names) so that everything loaded from a folder loads in a stable order.
+    [[nodiscard]] int getNumEntries() const;
+    [[nodiscard]] std::wstring getEntry(int index) const;
+    [[nodiscard]] std::vector<std::wstring> getEntries() const;
+
+    [[nodiscard]] const std::wstring& getPath() const { return path; }
+
+private:
+    std::wstring path;
+};

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <fstream>
+#include <string>
+
+// A UTF-8 text file read or written line by line from wide strings. The file opens lazily,
+// once, in the direction of its first use; every failure is a log line and the failed flag,
+// and a failed file reads as an immediate end of file.
+class UTF8File {
+public:
+    // Longest line readLine accepts, in bytes; a longer line ends the reading.
+    static constexpr size_t kMaxLineBytes = 16383;
+
+    UTF8File() = default;
+    explicit UTF8File(std::wstring path) : filePath(std::move(path)) {}
+    UTF8File(const UTF8File&) = delete;
+    UTF8File& operator=(const UTF8File&) = delete;
+
+    // Whole string, embedded zeros included. Code points that UTF-8 cannot carry become
+    // U+FFFD. An empty result leaves `out` unchanged and logs.
+    static void wstringToChar(const std::wstring& in, std::string& out);
+    // Up to the first zero byte. Invalid bytes become U+FFFD.
+    static void charToWstring(const std::string& in, std::wstring& out);
+    static void charToWstring(const char* in, std::wstring& out);
+
+    void setFilePath(const std::wstring& path);
+    [[nodiscard]] const std::wstring& getFilePath() const { return filePath; }
+
+    // Writes the text as UTF-8; the text carries its own line ends.
+    void write(const std::wstring& text, bool flush);
+    // Reads the next line without its line end. Returns true when this read reached the end
+    // of the file (the output then holds a last line that had no line end, or nothing).
+    bool readLine(std::wstring& out);
+
+    [[nodiscard]] bool hasFailed() const { return failed; }
+
+private:
+    enum class Direction { Read, Write };
+
+    void initStream(Direction direction);
+    void checkParentDir();
+
+    std::wstring filePath;
+    std::fstream stream;
+    bool failed = false;
+};

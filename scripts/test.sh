@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds Lunnet and runs every test (under Xvfb, with SDL's dummy
+# audio driver, so no screen or sound card is needed).
+#   test.sh           the normal build's suite
+#   test.sh --asan    also the AddressSanitizer + UndefinedBehaviorSanitizer build
+#   test.sh --tsan    also the ThreadSanitizer build
+set -euo pipefail
+cd "$(dirname "$0")/.."
+./scripts/setup-deps.sh
+
+jobs=$(nproc)
+
+runSuite() {
+    local buildDir=$1
+    shift
+    ./scripts/build.sh "$buildDir" RelWithDebInfo "$@"
+    # One virtual screen for the whole run; GL tests and the acceptance tests draw on it.
+    SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy} \
+    xvfb-run -a -s "-screen 0 1280x720x24" \
+        ctest --test-dir "$buildDir" --output-on-failure -j "$jobs"
+}
+
+sanitizers=()
+for arg in "$@"; do
+    case "$arg" in
+        --asan) sanitizers+=(asan) ;;
+        --tsan) sanitizers+=(tsan) ;;
+        *) echo "test.sh: unknown argument $arg" >&2; exit 2 ;;
+    esac
+done
+
+runSuite build-test
+
+for sanitizer in "${sanitizers[@]}"; do
+    case "$sanitizer" in
+        asan) ASAN_OPTIONS=detect_leaks=0 runSuite build-asan -DLUNNET_SANITIZE=asan -DLUNNET_BUILD_BENCH=OFF ;;
+        tsan) LP_NUM_THREADS=0 TSAN_OPTIONS=halt_on_error=1 runSuite build-tsan -DLUNNET_SANITIZE=tsan -DLUNNET_BUILD_BENCH=OFF ;;
+    esac
+done
