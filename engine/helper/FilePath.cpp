@@ -87,14 +87,24 @@ std::wstring FilePath::getHomeDir() {
 }
 
 std::wstring FilePath::getAppDataDir() {
+    std::wstring dir;
     if (const char* config = std::getenv("XDG_CONFIG_HOME"); config != nullptr && config[0] == '/') {
-        return withoutTrailingSeparators(toWide(config));
+        dir = withoutTrailingSeparators(toWide(config));
+    } else {
+        const std::wstring home = getHomeDir();
+        if (home.empty()) {
+            return L"";
+        }
+        dir = join(home == L"/" ? L"" : home, L".config");
     }
-    std::wstring home = getHomeDir();
-    if (home.empty()) {
-        return L"";
+    // The folder is there on every desktop, but a fresh account may not have it yet; callers
+    // create only their own folder inside it, so make it here (private, as XDG asks).
+    const std::string narrow = toNarrow(dir);
+    struct stat info{};
+    if (stat(narrow.c_str(), &info) != 0) {
+        mkdir(narrow.c_str(), 0700);
     }
-    return join(home == L"/" ? L"" : home, L".config");
+    return dir;
 }
 
 std::wstring FilePath::getExeDir() {

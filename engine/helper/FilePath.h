@@ -19,6 +19,7 @@ public:
 
     // Folders without a trailing separator; "" when the system cannot tell.
     static std::wstring getHomeDir();
+    // $XDG_CONFIG_HOME when absolute, else $HOME/.config; made (mode 0700) when missing.
     static std::wstring getAppDataDir();
     static std::wstring getExeDir();
     static std::vector<std::wstring> getFontDirs();

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class AppSettings;
+class AudioDevice;
+class CmdLineParams;
+class GameStateCreatorBase;
+class GlobalData;
+
+// The engine's application: owns the window, the renderer, the audio device, the sounder and
+// the current game state, and runs the event loop. Everything here runs on the main thread
+// except `fillAudioBuffers`, which the audio device calls on its own thread.
+class Application {
+public:
+    virtual ~Application() = default;
+
+    // Start-up; a failure or the help flag requests quit, so `run` then returns at once.
+    virtual void init(CmdLineParams& params) = 0;
+    // Audio thread: forwards to the current sounder's `process`.
+    virtual void fillAudioBuffers(const float* input, float* output, int frames) = 0;
+    virtual void run() = 0;
+    virtual void quit() = 0;
+    // Moves the pointer to a position in drawing-area units.
+    virtual void warpMouse(const float position[2]) = 0;
+    virtual void setMouseGrab(bool grab) = 0;
+    // Switches at once: the old state is destroyed inside the call. "-start state-" stands for
+    // the registered start state.
+    virtual void setState(const std::wstring& name) = 0;
+    // The first registration under a name wins; the start flag always sets the start name.
+    virtual void registerStateCreator(const std::wstring& name, GameStateCreatorBase* creator,
+                                      bool isStartState) = 0;
+    virtual uint32_t getTicks() = 0;
+    virtual AppSettings& getSettings() = 0;
+    virtual std::shared_ptr<GlobalData>& getGlobalData() = 0;
+    // Width and height of the drawing area in drawing-area units.
+    virtual const float* getDrawingAreaSize() = 0;
+    virtual std::shared_ptr<AudioDevice>& getAudioDevice() = 0;
+    // Stops the current device and hands the application's callback to the new one; neither
+    // starts the new device nor touches the sounder.
+    virtual void setAudioDevice(std::shared_ptr<AudioDevice> device) = 0;
+};

@@ -1,0 +1,507 @@
+#include "engine/SDL2.0Backend/SDL2_0Application.h"
+
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+
+#include "engine/SDL2.0Backend/GameState.h"
+#include "engine/SDL2.0Backend/GlobalData.h"
+#include "engine/SDL2.0Backend/SDL2_0AudioDevice.h"
+#include "engine/drawing/Drawer.h"
+#include "engine/helper/DebugLog.h"
+#include "engine/helper/GameInfo.h"
+#include "engine/helper/UTF8File.h"
+#include "engine/sound/Sounder.h"
+
+namespace {
+
+constexpr float kStepSeconds = 0.016666668f;     // one simulation step, 1/60 s
+constexpr float kMaxAccumulated = 0.020833334f;  // 1/48 s: never more than one step per frame
+constexpr float kSmoothing = 0.03125f;           // the frame time moves 1/32 of the way per frame
+
+std::wstring widen(const char* text) {
+    std::wstring wide;
+    UTF8File::charToWstring(text == nullptr ? "" : text, wide);
+    return wide;
+}
+
+// SDL falls back to its offscreen or dummy video driver when there is no display at all; the
+// game would then run invisibly. Those drivers count only when asked for by name.
+bool isHeadlessDriver(const char* driver) {
+    if (driver == nullptr) {
+        return false;
+    }
+    if (std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0) {
+        return false;
+    }
+    const char* requested = std::getenv("SDL_VIDEODRIVER");
+    return requested == nullptr || std::strstr(requested, driver) == nullptr;
+}
+
+}  // namespace
+
+SDL2_0Application::SDL2_0Application() = default;
+
+SDL2_0Application::~SDL2_0Application() {
+    if (audioDevice) {
+        audioDevice->stop();
+    }
+    for (SDL_Joystick* joystick : joysticks) {
+        SDL_JoystickClose(joystick);
+    }
+    if (glContext != nullptr) {
+        SDL_GL_DeleteContext(glContext);
+    }
+    if (window != nullptr) {
+        SDL_DestroyWindow(window);
+    }
+    if (imageInitialised) {
+        IMG_Quit();
+    }
+    if (sdlInitialised) {
+        SDL_Quit();
+    }
+    // The members go in reverse order of declaration from here: the current state first, the
+    // key manager (which writes keyconfig.txt when it was missing) before the sounder, drawer
+    // and device. The drawer makes no GL calls in its destructor, so the context may be gone.
+}
+
+void SDL2_0Application::fail(const std::wstring& logLine, const char* what) {
+    LOG(logLine);
+    const char* reason = SDL_GetError();
+    std::cerr << "lunnet: " << what;
+    if (reason != nullptr && reason[0] != '\0') {
+        std::cerr << ": " << reason;
+    }
+    std::cerr << std::endl;
+    failedStartup = true;
+    quit();
+}
+
+void SDL2_0Application::init(CmdLineParams& params) {
+    params.addParam(L"width", L"--width", L"-w", true, L"-1", this);
+    params.addParam(L"height", L"--height", L"-h", true, L"-1", this);
+    params.addParam(L"window", L"--window", L"-win", false, L"0", this);
+    params.addParam(L"mute", L"--mute", L"-m", false, L"0", this);
+    params.addParam(L"drawer", L"--drawer", L"-d", true, L"0", this);
+    params.addParam(L"audioAPI", L"--audio-api", L"-a", true, L"SDL", this);
+    params.addParam(L"debug", L"--debug", L"-debug", false, L"0", this);
+    params.addParam(L"help", L"--help", L"-help", false, L"0", this);
+
+    settings.initialise(*this, keyManager);
+    LOG(L"SDL2.0Application: Initialised AppSettings.");
+
+    params.parse();
+    if (helpRequested) {
+        return;
+    }
+    LOG(L"SDL2.0Application: Handled all command line params.");
+
+    globalData = settings.createGlobalData();
+
+    if (!initVideo()) {
+        return;
+    }
+    initAudio();
+
+    SDL_ShowCursor(SDL_DISABLE);
+
+    const int wanted = IMG_INIT_PNG | IMG_INIT_JPG;
+    const int obtained = IMG_Init(wanted);
+    imageInitialised = true;
+    if ((obtained & wanted) != wanted) {
+        LOG(L"SDL2.0Application: Could not initialise SDL_image. Error: " << widen(SDL_GetError()));
+    } else {
+        LOG(L"SDL2.0Application: SDL_image initialised.");
+    }
+
+    LOG(L"SDL2.0Application: Initialisation complete.");
+}
+
+bool SDL2_0Application::initVideo() {
+    // The screen size comes from SDL's desktop display mode, which needs the video subsystem.
+    if (width == -1 || height == -1) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+            sdlInitialised = true;
+            SDL_DisplayMode desktop{};
+            if (SDL_GetDesktopDisplayMode(0, &desktop) == 0) {
+                if (width == -1) width = desktop.w;
+                if (height == -1) height = desktop.h;
+            }
+        }
+    }
+    LOG(L"SDL2.0Application: Screen width = " << width << L"; Screen height = " << height);
+
+    Uint32 subsystems = SDL_INIT_TIMER | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK;
+    if (audioApiName == L"SDL") {
+        subsystems |= SDL_INIT_AUDIO;
+    }
+    if (SDL_Init(subsystems) < 0) {
+        fail(L"SDL2.0Application: Could not initialise SDL.", "could not initialise SDL");
+        return false;
+    }
+    sdlInitialised = true;
+    if (isHeadlessDriver(SDL_GetCurrentVideoDriver())) {
+        SDL_SetError("no display found (SDL chose its '%s' video driver)", SDL_GetCurrentVideoDriver());
+        fail(L"SDL2.0Application: Could not initialise SDL.", "could not initialise SDL");
+        return false;
+    }
+    LOG(L"SDL2.0Application: SDL Initialised");
+
+    Uint32 windowFlags = SDL_WINDOW_OPENGL;
+    SDL_DisplayMode desktop{};
+    SDL_GetDesktopDisplayMode(0, &desktop);
+    if (desktop.format >= SDL_PIXELFORMAT_RGB24) {
+        LOG(L"SDL2.0Application: Display is 32bit.");
+        if (SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8) != 0) LOG(L"SDL2.0Application: Could not set red pixel size to 8.");
+        if (SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8) != 0)
+            LOG(L"SDL2.0Application: Could not set green pixel size to 8.");
+        if (SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8) != 0)
+            LOG(L"SDL2.0Application: Could not set blue pixel size to 8.");
+        if (SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8) != 0)
+            LOG(L"SDL2.0Application: Could not set alpha pixel size to 8.");
+    } else {
+        LOG(L"SDL2.0Application: Display is 16bit.");
+        if (SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 5) != 0) LOG(L"SDL2.0Application: Could not set red pixel size to 5.");
+        if (SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 5) != 0)
+            LOG(L"SDL2.0Application: Could not set green pixel size to 5.");
+        if (SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 5) != 0)
+            LOG(L"SDL2.0Application: Could not set blue pixel size to 5.");
+    }
+    if (SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16) != 0) LOG(L"SDL2.0Application: Could not set depth size to 16.");
+    if (SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1) != 0) LOG(L"SDL2.0Application: Could not set double buffering.");
+
+    if (!windowed) {
+        windowFlags |= SDL_WINDOW_FULLSCREEN;
+    }
+
+    std::string title;
+    UTF8File::wstringToChar(kGameName, title);
+    window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                              windowFlags);
+    if (window == nullptr) {
+        fail(L"SDL2.0Application: Could not create window: " + widen(SDL_GetError()), "could not create the window");
+        return false;
+    }
+    LOG(L"SDL2.0Application: Window constructed.");
+
+    if (settings.grabMouse) {
+        setMouseGrab(true);
+        LOG(L"SDL2.0Application: Grabbed mouse.");
+    }
+
+    glContext = SDL_GL_CreateContext(window);
+    if (glContext == nullptr) {
+        fail(L"SDL2.0Application: Could not create OpenGL context.", "could not create an OpenGL context");
+        return false;
+    }
+    LOG(L"SDL2.0Application: OpenGL context created.");
+
+    if (vsync) {
+        if (SDL_GL_SetSwapInterval(1) < 0) {
+            LOG(L"SDL2.0Application: Could not set vertical sync.");
+        } else {
+            LOG(L"SDL2.0Application: VSync is on.");
+        }
+    }
+
+    // The window may not have the size asked for (a fullscreen window on a display that cannot
+    // switch modes keeps the display's size): the drawer works with what the window really has.
+    int drawableWidth = width;
+    int drawableHeight = height;
+    SDL_GL_GetDrawableSize(window, &drawableWidth, &drawableHeight);
+    drawer = settings.createDrawer(drawerName);
+    if (!drawer) {
+        SDL_SetError("this system's OpenGL can run neither renderer");
+        fail(L"SDL2.0Application: Could not create a drawer.", "could not create a renderer");
+        return false;
+    }
+    drawer->initialise(drawableWidth, drawableHeight, settings);
+    const float* area = drawer->getDrawingAreaSize();
+    drawingAreaSize[0] = area[0];
+    drawingAreaSize[1] = area[1];
+    LOG(L"SDL2.0Application: Drawer initialised.");
+
+    SDL_JoystickEventState(SDL_ENABLE);
+    const int joystickCount = SDL_NumJoysticks();
+    for (int i = 0; i < joystickCount; ++i) {
+        if (SDL_Joystick* joystick = SDL_JoystickOpen(i)) {
+            joysticks.push_back(joystick);
+        }
+    }
+    LOG(L"SDL2.0Application: Initialised " << joysticks.size() << L" joysticks.");
+    return true;
+}
+
+void SDL2_0Application::initAudio() {
+    // PortAudio joins as the device for the other API names; until then SDL serves them all.
+    if (audioApiName != L"SDL") {
+        LOG(L"SDL2.0Application: Audio API " << audioApiName << L" is not available; using SDL instead.");
+    }
+    audioDevice = std::make_shared<SDL2_0AudioDevice>();
+    LOG(L"SDL2.0Application: Using SDL2.0AudioDevice for sound");
+    audioDevice->setApi(audioApiName);
+    audioDevice->setCallback(this);
+
+    sounder = settings.createSounder();
+    if (sounder) {
+        sounder->inputChannels = audioDevice->getInputChannels();
+        sounder->outputChannels = audioDevice->getOutputChannels();
+        sounder->sampleRate = audioDevice->getSampleRate();
+    }
+    LOG(L"SDL2.0Application: Sounder initialised.");
+
+    if (audioDevice->start()) {
+        LOG(L"SDL2.0Application: Audio device started.");
+    } else {
+        LOG(L"SDL2.0Application: Could not start audio device.");
+    }
+
+    if (sounder) {
+        sounder->inputChannels = audioDevice->getInputChannels();
+        sounder->outputChannels = audioDevice->getOutputChannels();
+        sounder->sampleRate = audioDevice->getSampleRate();
+    }
+    LOG(L"SDL2.0Application: Audio device num channels: " << audioDevice->getInputChannels() << L"(in) "
+                                                          << audioDevice->getOutputChannels() << L"(out)");
+    LOG(L"SDL2.0Application: Audio device samplerate: " << audioDevice->getSampleRate());
+}
+
+void SDL2_0Application::handleParam(const CmdLineParam& param, const std::wstring& value) {
+    if (param.name == L"width") {
+        CmdLineParams::readInteger(value, width);
+    } else if (param.name == L"height") {
+        CmdLineParams::readInteger(value, height);
+    } else if (param.name == L"window") {
+        windowed = true;
+    } else if (param.name == L"mute") {
+        mute = true;
+    } else if (param.name == L"drawer") {
+        drawerName = value;
+    } else if (param.name == L"audioAPI") {
+        audioApiName = value;
+    } else if (param.name == L"debug") {
+        DebugLog::instance().setEnabled(true);
+    } else if (param.name == L"help") {
+        helpRequested = true;
+        quit();
+    }
+}
+
+void SDL2_0Application::fillBuffers(const float* input, float* output, int frames) {
+    fillAudioBuffers(input, output, frames);
+}
+
+void SDL2_0Application::fillAudioBuffers(const float* input, float* output, int frames) {
+    if (!sounder) {
+        return;
+    }
+    sounder->process(input, output, frames);
+    if (mute && frames > 0) {
+        std::fill(output, output + static_cast<size_t>(frames) * 2, 0.0f);
+    }
+}
+
+void SDL2_0Application::run() {
+    LOG(L"SDL2.0Application: Event loop started.");
+    while (!quitRequested) {
+        runFrame();
+    }
+    LOG(L"SDL2.0Application: Event loop finished.");
+}
+
+void SDL2_0Application::runFrame() {
+    SDL_Event event;
+    while (SDL_PollEvent(&event) != 0) {
+        dispatchEvent(event);
+    }
+
+    const uint32_t now = SDL_GetTicks();
+    const float elapsed = static_cast<float>(static_cast<uint32_t>(now - lastTicks)) * 0.001f;
+    lastTicks = now;
+    advanceClock(elapsed);
+
+    if (drawer) {
+        drawer->beginFrame();
+        if (currentState) {
+            currentState->draw(drawer, accumulator / kStepSeconds);
+        }
+        drawer->endFrame();
+    }
+    if (window != nullptr) {
+        SDL_GL_SwapWindow(window);
+    }
+}
+
+void SDL2_0Application::advanceClock(float elapsed) {
+    smoothedFrameTime += (elapsed - smoothedFrameTime) * kSmoothing;
+    accumulator += smoothedFrameTime;
+    if (accumulator > kMaxAccumulated) {
+        accumulator = kMaxAccumulated;
+    }
+    while (accumulator >= kStepSeconds) {
+        if (currentState) {
+            currentState->update();
+        }
+        accumulator -= kStepSeconds;
+    }
+}
+
+void SDL2_0Application::mapToDrawingArea(int x, int y, float out[2]) const {
+    if (!drawer) {
+        out[0] = static_cast<float>(x);
+        out[1] = static_cast<float>(y);
+        return;
+    }
+    const float* windowSize = drawer->getWindowSize();
+    const float* area = drawer->getDrawingAreaSize();
+    out[0] = static_cast<float>(x) / windowSize[0] * area[0];
+    out[1] = static_cast<float>(y) / windowSize[1] * area[1];
+}
+
+void SDL2_0Application::dispatchEvent(const SDL_Event& event) {
+    // Every handler reads currentState afresh: a state may switch states inside a call.
+    auto eachAction = [this](auto&& call) {
+        if (actionScratch.empty()) {
+            if (currentState) call(std::wstring());
+            return;
+        }
+        for (const std::wstring& action : actionScratch) {
+            if (currentState) call(action);
+        }
+    };
+
+    switch (event.type) {
+        case SDL_QUIT:
+            quitRequested = true;
+            break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            if (event.type == SDL_KEYDOWN && event.key.repeat != 0) {
+                break;
+            }
+            keyManager.getKeyActions(event.key.keysym, actionScratch);
+            const std::wstring keyName = keyManager.getKeyName(event.key.keysym.sym);
+            const int modifier = keyManager.getModifierCode(event.key.keysym.mod);
+            const bool down = event.type == SDL_KEYDOWN;
+            eachAction([&](const std::wstring& action) {
+                if (down) {
+                    currentState->keyDown(action, keyName, modifier);
+                } else {
+                    currentState->keyUp(action, keyName, modifier);
+                }
+            });
+            break;
+        }
+        case SDL_MOUSEMOTION: {
+            float position[2];
+            mapToDrawingArea(event.motion.x, event.motion.y, position);
+            if (currentState) currentState->mouseMove(position);
+            break;
+        }
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            float position[2];
+            mapToDrawingArea(event.button.x, event.button.y, position);
+            if (currentState) {
+                if (event.type == SDL_MOUSEBUTTONDOWN) {
+                    currentState->mouseDown(event.button.button, position);
+                } else {
+                    currentState->mouseUp(event.button.button, position);
+                }
+            }
+            break;
+        }
+        case SDL_MOUSEWHEEL:
+            if (currentState) currentState->mouseWheel(event.wheel.y > 0);
+            break;
+        case SDL_JOYAXISMOTION: {
+            keyManager.getJoystickAxisActions(event.jaxis, actionScratch);
+            const float value = static_cast<float>(event.jaxis.value) / 32768.0f;
+            const auto joystick = static_cast<unsigned char>(event.jaxis.which);
+            const auto axis = static_cast<unsigned char>(event.jaxis.axis);
+            eachAction([&](const std::wstring& action) { currentState->joystickAxis(action, value, joystick, axis); });
+            break;
+        }
+        case SDL_JOYHATMOTION: {
+            keyManager.getJoystickHatActions(event.jhat, actionScratch);
+            const std::wstring hatName = keyManager.getJoystickHatName(event.jhat);
+            eachAction([&](const std::wstring& action) { currentState->keyUp(action, hatName, 0); });
+            break;
+        }
+        case SDL_JOYBUTTONDOWN:
+        case SDL_JOYBUTTONUP: {
+            keyManager.getJoystickButtonActions(event.jbutton, actionScratch);
+            const std::wstring buttonName = keyManager.getJoystickButtonName(event.jbutton);
+            const bool down = event.type == SDL_JOYBUTTONDOWN;
+            eachAction([&](const std::wstring& action) {
+                if (down) {
+                    currentState->keyDown(action, buttonName, 0);
+                } else {
+                    currentState->keyUp(action, buttonName, 0);
+                }
+            });
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+void SDL2_0Application::quit() {
+    quitRequested = true;
+    LOG(L"SDL2.0Application: quit() called.");
+}
+
+void SDL2_0Application::warpMouse(const float position[2]) {
+    if (!drawer || window == nullptr) {
+        return;
+    }
+    const float* area = drawer->getDrawingAreaSize();
+    const float* windowSize = drawer->getWindowSize();
+    const int x = static_cast<int>(position[0] / area[0] * windowSize[0]);
+    const int y = static_cast<int>(position[1] / area[1] * windowSize[1]);
+    SDL_WarpMouseInWindow(window, x, y);
+}
+
+void SDL2_0Application::setMouseGrab(bool grab) {
+    SDL_SetWindowGrab(window, grab ? SDL_TRUE : SDL_FALSE);
+}
+
+void SDL2_0Application::setState(const std::wstring& name) {
+    const std::wstring lookup = name == L"-start state-" ? startStateName : name;
+    const auto found = stateCreators.find(lookup);
+    if (found == stateCreators.end()) {
+        LOG(L"SDL2_0Application: Could not find a GameStateCreator for " << lookup);
+        return;
+    }
+    currentState.reset();
+    currentState = found->second->create(this, sounder);
+    LOG(L"SDL2_0Application: New state created: " << lookup);
+    smoothedFrameTime = kStepSeconds;
+}
+
+void SDL2_0Application::registerStateCreator(const std::wstring& name, GameStateCreatorBase* creator,
+                                             bool isStartState) {
+    stateCreators.emplace(name, creator);
+    if (isStartState) {
+        startStateName = name;
+    }
+}
+
+uint32_t SDL2_0Application::getTicks() {
+    return SDL_GetTicks();
+}
+
+void SDL2_0Application::setAudioDevice(std::shared_ptr<AudioDevice> device) {
+    if (audioDevice) {
+        audioDevice->stop();
+    }
+    audioDevice = std::move(device);
+    if (audioDevice) {
+        audioDevice->setCallback(this);
+    }
+}

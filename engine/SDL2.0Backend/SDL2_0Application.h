@@ -1,0 +1,115 @@
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/SDL2.0Backend/Application.h"
+#include "engine/SDL2.0Backend/SDL2_0KeyManager.h"
+#include "engine/helper/CmdLineParams.h"
+#include "engine/sound/AudioDevice.h"
+#include "src/AppSettings.h"
+
+class Drawer;
+class GameState;
+class Sounder;
+
+// The application on SDL 2: the window and its OpenGL context, the fixed-step event loop,
+// the game states, the audio device and the sounder.
+class SDL2_0Application : public Application, public CmdLineCallback, public AudioDeviceCallback {
+public:
+    // Constructs the settings and the key manager (which reads keyconfig.txt).
+    SDL2_0Application();
+    // Shuts down in order: audio device, joysticks, context and window, SDL_image and SDL.
+    ~SDL2_0Application() override;
+    SDL2_0Application(const SDL2_0Application&) = delete;
+    SDL2_0Application& operator=(const SDL2_0Application&) = delete;
+
+    void init(CmdLineParams& params) override;
+    void fillAudioBuffers(const float* input, float* output, int frames) override;
+    void run() override;
+    void quit() override;
+    void warpMouse(const float position[2]) override;
+    void setMouseGrab(bool grab) override;
+    void setState(const std::wstring& name) override;
+    void registerStateCreator(const std::wstring& name, GameStateCreatorBase* creator, bool isStartState) override;
+    uint32_t getTicks() override;
+    AppSettings& getSettings() override { return settings; }
+    std::shared_ptr<GlobalData>& getGlobalData() override { return globalData; }
+    const float* getDrawingAreaSize() override { return drawingAreaSize; }
+    std::shared_ptr<AudioDevice>& getAudioDevice() override { return audioDevice; }
+    void setAudioDevice(std::shared_ptr<AudioDevice> device) override;
+
+    void handleParam(const CmdLineParam& param, const std::wstring& value) override;
+    void fillBuffers(const float* input, float* output, int frames) override;
+
+    // True when start-up failed (SDL, the window or the OpenGL context); the program then
+    // exits with a non-zero status.
+    [[nodiscard]] bool startupFailed() const { return failedStartup; }
+    [[nodiscard]] bool isQuitRequested() const { return quitRequested; }
+    [[nodiscard]] bool isHelpRequested() const { return helpRequested; }
+
+    // One pass of the event loop: events, at most one update, one drawn frame. `run` repeats
+    // it; tests call it directly.
+    void runFrame();
+    void dispatchEvent(const SDL_Event& event);
+
+    [[nodiscard]] float getSmoothedFrameTime() const { return smoothedFrameTime; }
+    [[nodiscard]] float getAccumulator() const { return accumulator; }
+    [[nodiscard]] std::shared_ptr<GameState>& getCurrentState() { return currentState; }
+    [[nodiscard]] std::shared_ptr<Drawer>& getDrawer() { return drawer; }
+    [[nodiscard]] std::shared_ptr<Sounder>& getSounder() { return sounder; }
+    [[nodiscard]] SDL2_0KeyManager& getKeyManager() { return keyManager; }
+    [[nodiscard]] SDL_Window* getWindow() { return window; }
+    [[nodiscard]] int getWidth() const { return width; }
+    [[nodiscard]] int getHeight() const { return height; }
+    [[nodiscard]] bool isWindowed() const { return windowed; }
+    [[nodiscard]] bool isMuted() const { return mute; }
+    [[nodiscard]] const std::wstring& getDrawerName() const { return drawerName; }
+    [[nodiscard]] const std::wstring& getAudioApiName() const { return audioApiName; }
+
+    // Advances the frame clock by `elapsedSeconds` and runs the due update, if any. The loop
+    // calls it with the measured frame time.
+    void advanceClock(float elapsedSeconds);
+
+private:
+    void fail(const std::wstring& logLine, const char* what);
+    bool initVideo();
+    void initAudio();
+    void mapToDrawingArea(int x, int y, float out[2]) const;
+
+    SDL_Window* window = nullptr;
+    SDL_GLContext glContext = nullptr;
+    AppSettings settings;
+    std::shared_ptr<GlobalData> globalData;
+    float drawingAreaSize[2] = {0.0f, 0.0f};
+    std::shared_ptr<AudioDevice> audioDevice;
+    std::shared_ptr<Drawer> drawer;
+    std::shared_ptr<Sounder> sounder;
+    SDL2_0KeyManager keyManager;
+    std::vector<std::wstring> actionScratch;
+    std::vector<SDL_Joystick*> joysticks;
+    std::map<std::wstring, GameStateCreatorBase*> stateCreators;
+    std::shared_ptr<GameState> currentState;
+    std::wstring startStateName;
+    bool quitRequested = false;
+    uint32_t lastTicks = 0;
+    float accumulator = 0.0f;
+    float smoothedFrameTime = 0.016666668f;
+    int width = -1;
+    int height = -1;
+    bool windowed = false;
+    bool mute = false;
+    std::wstring drawerName;
+    std::wstring audioApiName = L"SDL";
+    bool helpRequested = false;
+    bool vsync = true;
+
+    bool failedStartup = false;
+    bool sdlInitialised = false;
+    bool imageInitialised = false;
+};

@@ -1,0 +1,42 @@
+#include "src/AppSettings.h"
+
+#include "engine/SDL2.0Backend/Application.h"
+#include "engine/SDL2.0Backend/GlobalData.h"
+#include "engine/drawing/GLESDrawer.h"
+#include "engine/helper/DebugLog.h"
+#include "engine/helper/KeyManager.h"
+#include "engine/sound/Sounder.h"
+
+void AppSettings::initialise(Application& /*application*/, KeyManager& keyManager) {
+    drawingAreaWidth = 1280;
+    drawingAreaHeight = 720;
+    scalingMode = 1;
+
+    keyManager.bind(L"P1Up", L"CursorUp", true);
+    keyManager.bind(L"P1Left", L"CursorLeft", true);
+    keyManager.bind(L"P1Right", L"CursorRight", true);
+    keyManager.bind(L"P1Down", L"CursorDown", true);
+    keyManager.bind(L"Escape", L"Escape", true);
+    keyManager.bind(L"Action", L"Space", true);
+    keyManager.bind(L"Action", L"z", true);
+}
+
+std::shared_ptr<Drawer> AppSettings::createDrawer(const std::wstring& /*name*/) {
+    if (GLESDrawer::isSupported()) {
+        return std::make_shared<GLESDrawer>();
+    }
+    LOG(L"AppSettings: GLESDrawer not supported and no other renderer is available.");
+    return nullptr;
+}
+
+std::shared_ptr<Sounder> AppSettings::createSounder() {
+    return nullptr;
+}
+
+std::shared_ptr<GlobalData> AppSettings::createGlobalData() {
+    return std::make_shared<GlobalData>();
+}
+
+void AppSettings::handleParam(const CmdLineParam& param, const std::wstring& value) {
+    parameters.emplace(param.name, value);
+}

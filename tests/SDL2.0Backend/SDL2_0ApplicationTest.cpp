@@ -1,0 +1,268 @@
+#include "engine/SDL2.0Backend/SDL2_0Application.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+#include "engine/SDL2.0Backend/GameState.h"
+#include "engine/sound/Sounder.h"
+
+using testsupport::LogCapture;
+
+namespace {
+
+// Records every call the application makes on it.
+class RecordingState : public GameState {
+public:
+    RecordingState(Application* application, std::shared_ptr<Sounder> sounder)
+        : GameState(application, std::move(sounder)) {
+        ++constructed;
+    }
+    ~RecordingState() override { ++destroyed; }
+
+    void update() override {
+        ++updates;
+        if (!switchOnUpdate.empty()) {
+            const std::wstring target = switchOnUpdate;
+            changeState(target);  // destroys this state
+        }
+    }
+    void draw(std::shared_ptr<Drawer>& /*drawer*/, float /*interpolation*/) override {}
+    void keyDown(const std::wstring& action, const std::wstring& keyName, int modifier) override {
+        calls.push_back(L"down " + action + L"|" + keyName + L"|" + std::to_wstring(modifier));
+    }
+    void keyUp(const std::wstring& action, const std::wstring& keyName, int modifier) override {
+        calls.push_back(L"up " + action + L"|" + keyName + L"|" + std::to_wstring(modifier));
+    }
+    void mouseWheel(bool up) override { calls.push_back(up ? L"wheel up" : L"wheel down"); }
+    void joystickAxis(const std::wstring& action, float value, unsigned char joystick,
+                      unsigned char axis) override {
+        calls.push_back(L"axis " + action + L"|" + std::to_wstring(value) + L"|" + std::to_wstring(joystick) +
+                        L"|" + std::to_wstring(axis));
+    }
+    std::wstring getName() override { return L"RecordingState"; }
+
+    static inline int constructed = 0;
+    static inline int destroyed = 0;
+    static inline std::wstring switchOnUpdate;
+    int updates = 0;
+    std::vector<std::wstring> calls;
+};
+
+class OtherState : public RecordingState {
+public:
+    using RecordingState::RecordingState;
+    std::wstring getName() override { return L"OtherState"; }
+};
+
+GameStateCreator<RecordingState> recordingCreator;
+GameStateCreator<OtherState> otherCreator;
+GameStateCreatorBase baseCreator;
+
+class SDL2_0ApplicationTest : public testing::Test {
+protected:
+    void SetUp() override {
+        RecordingState::constructed = 0;
+        RecordingState::destroyed = 0;
+        RecordingState::switchOnUpdate.clear();
+        app = std::make_unique<SDL2_0Application>();
+        app->registerStateCreator(L"Recording", &recordingCreator, true);
+        app->setState(L"Recording");
+    }
+
+    RecordingState& state() { return static_cast<RecordingState&>(*app->getCurrentState()); }
+
+    SDL_Event keyEvent(Uint32 type, SDL_Keycode key, Uint16 mod, Uint8 repeat = 0) {
+        SDL_Event event{};
+        event.type = type;
+        event.key.keysym.sym = key;
+        event.key.keysym.mod = mod;
+        event.key.repeat = repeat;
+        return event;
+    }
+
+    std::unique_ptr<SDL2_0Application> app;
+};
+
+}  // namespace
+
+TEST_F(SDL2_0ApplicationTest, RegistryFirstRegistrationWinsAndStartFlagAlwaysSetsTheName) {
+    app->registerStateCreator(L"Recording", &otherCreator, true);
+    LogCapture log;
+    app->setState(L"-start state-");
+    EXPECT_EQ(app->getCurrentState()->getName(), L"RecordingState");
+    EXPECT_TRUE(log.contains(L"SDL2_0Application: New state created: Recording"));
+}
+
+TEST_F(SDL2_0ApplicationTest, UnknownStateKeepsTheCurrentOne) {
+    GameState* before = app->getCurrentState().get();
+    LogCapture log;
+    app->setState(L"Nowhere");
+    EXPECT_EQ(app->getCurrentState().get(), before);
+    EXPECT_TRUE(log.contains(L"SDL2_0Application: Could not find a GameStateCreator for Nowhere"));
+}
+
+TEST_F(SDL2_0ApplicationTest, StartAliasWithoutStartStateLooksUpTheEmptyName) {
+    SDL2_0Application bare;
+    LogCapture log;
+    bare.setState(L"-start state-");
+    EXPECT_FALSE(bare.getCurrentState());
+    EXPECT_TRUE(log.contains(L"SDL2_0Application: Could not find a GameStateCreator for "));
+}
+
+TEST_F(SDL2_0ApplicationTest, SwitchDestroysTheOldStateFirstAndResetsTheClock) {
+    app->registerStateCreator(L"Other", &otherCreator, false);
+    app->advanceClock(0.5f);
+    EXPECT_NE(app->getSmoothedFrameTime(), 0.016666668f);
+    RecordingState::switchOnUpdate = L"Other";
+    app->advanceClock(0.016666668f);  // the update switches from inside the state
+    RecordingState::switchOnUpdate.clear();
+    EXPECT_EQ(app->getCurrentState()->getName(), L"OtherState");
+    EXPECT_EQ(RecordingState::destroyed, 1);
+    EXPECT_EQ(app->getSmoothedFrameTime(), 0.016666668f);
+}
+
+TEST_F(SDL2_0ApplicationTest, FrameClock) {
+    // A 2 s frame moves the smoothed time 1/32 of the way and runs exactly one update.
+    app->advanceClock(2.0f);
+    EXPECT_FLOAT_EQ(app->getSmoothedFrameTime(), 0.016666668f + (2.0f - 0.016666668f) * 0.03125f);
+    EXPECT_EQ(state().updates, 1);
+
+    // At a steady 30 frames per second the game runs one step per frame: half speed.
+    SetUp();
+    for (int i = 0; i < 600; ++i)
+        app->advanceClock(1.0f / 30.0f);
+    EXPECT_NEAR(app->getSmoothedFrameTime(), 1.0f / 30.0f, 1e-5f);
+    EXPECT_EQ(state().updates, 600 - 0) << "one step every frame";
+
+    // At 120 frames per second a step runs on about every second frame.
+    SetUp();
+    for (int i = 0; i < 1200; ++i)
+        app->advanceClock(1.0f / 120.0f);
+    EXPECT_NEAR(state().updates, 600 + 12, 30);
+    EXPECT_LT(app->getAccumulator(), 0.016666668f);
+}
+
+TEST_F(SDL2_0ApplicationTest, KeyEventsBecomeActions) {
+    app->getKeyManager().bind(L"Jump", L"Space", false);
+    app->getKeyManager().bind(L"Fire", L"Space", false);
+    app->dispatchEvent(keyEvent(SDL_KEYDOWN, SDLK_SPACE, KMOD_NONE));
+    app->dispatchEvent(keyEvent(SDL_KEYDOWN, SDLK_SPACE, KMOD_NONE, 1));  // repeat: dropped
+    app->dispatchEvent(keyEvent(SDL_KEYUP, SDLK_SPACE, KMOD_NONE));
+    app->dispatchEvent(keyEvent(SDL_KEYDOWN, SDLK_SPACE, KMOD_LSHIFT));  // Shift-Space: unbound
+    app->dispatchEvent(keyEvent(SDL_KEYDOWN, SDLK_LSHIFT, KMOD_LSHIFT));
+    const std::vector<std::wstring> expected = {
+        L"down Jump|Space|0", L"down Fire|Space|0", L"up Jump|Space|0",
+        L"up Fire|Space|0",   L"down |Space|2",     L"down ||2",
+    };
+    EXPECT_EQ(state().calls, expected);
+}
+
+TEST_F(SDL2_0ApplicationTest, JoystickAndWheelEvents) {
+    SDL_Event axis{};
+    axis.type = SDL_JOYAXISMOTION;
+    axis.jaxis.which = 1;
+    axis.jaxis.axis = 0;
+    axis.jaxis.value = -16384;
+    app->dispatchEvent(axis);
+
+    SDL_Event hat{};
+    hat.type = SDL_JOYHATMOTION;
+    hat.jhat.which = 0;
+    hat.jhat.hat = 0;
+    hat.jhat.value = SDL_HAT_LEFTUP;
+    app->dispatchEvent(hat);
+
+    SDL_Event button{};
+    button.type = SDL_JOYBUTTONDOWN;
+    button.jbutton.which = 0;
+    button.jbutton.button = 3;
+    app->dispatchEvent(button);
+
+    SDL_Event wheel{};
+    wheel.type = SDL_MOUSEWHEEL;
+    wheel.wheel.y = -1;
+    app->dispatchEvent(wheel);
+
+    const std::vector<std::wstring> expected = {
+        L"axis |-0.500000|1|0",
+        L"up |Joy0Hat0UpLeft|0",
+        L"down |Joy0Button3|0",
+        L"wheel down",
+    };
+    EXPECT_EQ(state().calls, expected);
+}
+
+TEST_F(SDL2_0ApplicationTest, QuitIsIdempotentAndLogged) {
+    LogCapture log;
+    app->quit();
+    app->quit();
+    EXPECT_TRUE(app->isQuitRequested());
+    EXPECT_TRUE(log.contains(L"SDL2.0Application: quit() called."));
+}
+
+TEST_F(SDL2_0ApplicationTest, HelpStopsInitAfterTheCommandLine) {
+    CmdLineParams params({L"--help"});
+    std::ostringstream usage;
+    params.setUsageStream(&usage);
+    LogCapture log;
+    app->init(params);
+    EXPECT_TRUE(app->isHelpRequested());
+    EXPECT_TRUE(app->isQuitRequested());
+    EXPECT_FALSE(app->startupFailed());
+    EXPECT_FALSE(usage.str().empty());
+    EXPECT_TRUE(log.contains(L"SDL2.0Application: Initialised AppSettings."));
+    EXPECT_FALSE(log.contains(L"SDL2.0Application: Handled all command line params."));
+    EXPECT_EQ(app->getWindow(), nullptr);
+}
+
+TEST_F(SDL2_0ApplicationTest, ParametersSetTheirMembers) {
+    CmdLineParams params({L"-w", L"800x600", L"--height", L"abc", L"--window", L"-m", L"-d",
+                          L"GLImmediateDrawer", L"-a", L"ALSA", L"--help"});
+    std::ostringstream usage;
+    params.setUsageStream(&usage);
+    app->init(params);
+    EXPECT_EQ(app->getWidth(), 800);
+    EXPECT_EQ(app->getHeight(), -1) << "a value that is no integer keeps the old one";
+    EXPECT_TRUE(app->isWindowed());
+    EXPECT_TRUE(app->isMuted());
+    EXPECT_EQ(app->getDrawerName(), L"GLImmediateDrawer");
+    EXPECT_EQ(app->getAudioApiName(), L"ALSA");
+}
+
+namespace {
+
+struct ConstantSounder : Sounder {
+    void process(const float* /*input*/, float* output, int frames) override {
+        for (int i = 0; i < frames * 2; ++i)
+            output[i] = 0.25f;
+    }
+    void addSoundFile(std::shared_ptr<SoundFileLoader> /*soundFile*/) override {}
+};
+
+}  // namespace
+
+TEST_F(SDL2_0ApplicationTest, AudioWithoutSounderLeavesTheBufferAlone) {
+    float buffer[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    app->fillBuffers(buffer, buffer, 4);
+    EXPECT_EQ(buffer[7], 8.0f);
+}
+
+TEST_F(SDL2_0ApplicationTest, AudioGoesThroughTheSounderAndMuteWritesSilence) {
+    app->getSounder() = std::make_shared<ConstantSounder>();
+    float buffer[8] = {};
+    app->fillBuffers(buffer, buffer, 4);
+    EXPECT_EQ(buffer[7], 0.25f);
+
+    CmdLineParams params({L"--mute", L"--help"});
+    std::ostringstream usage;
+    params.setUsageStream(&usage);
+    app->init(params);
+    ASSERT_TRUE(app->isMuted());
+    app->fillBuffers(buffer, buffer, 4);
+    for (float sample : buffer)
+        EXPECT_EQ(sample, 0.0f);
+}

@@ -1,0 +1,184 @@
+#include "engine/helper/CmdLineParams.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "TestSupport.h"
+#include "engine/helper/ConfigFile.h"
+
+using testsupport::readBytes;
+using testsupport::writeBytes;
+
+namespace {
+
+struct Recorder : CmdLineCallback {
+    void handleParam(const CmdLineParam& param, const std::wstring& value) override {
+        calls.emplace_back(param.name, value);
+    }
+    std::vector<std::pair<std::wstring, std::wstring>> calls;
+};
+
+// The application's eight parameters, recorded instead of handled.
+class CmdLineParamsTest : public testing::Test {
+protected:
+    void SetUp() override {
+        configPath = ConfigFile::defaultPath();
+        std::filesystem::remove_all(std::filesystem::path(configPath).parent_path());
+    }
+
+    void parse(std::vector<std::wstring> arguments) {
+        CmdLineParams params(std::move(arguments));
+        params.setUsageStream(&usage);
+        params.addParam(L"width", L"--width", L"-w", true, L"-1", &recorder);
+        params.addParam(L"height", L"--height", L"-h", true, L"-1", &recorder);
+        params.addParam(L"window", L"--window", L"-win", false, L"0", &recorder);
+        params.addParam(L"mute", L"--mute", L"-m", false, L"0", &recorder);
+        params.addParam(L"drawer", L"--drawer", L"-d", true, L"0", &recorder);
+        params.addParam(L"audioAPI", L"--audio-api", L"-a", true, L"SDL", &recorder);
+        params.addParam(L"debug", L"--debug", L"-debug", false, L"0", &recorder);
+        params.addParam(L"help", L"--help", L"-help", false, L"0", &recorder);
+        params.parse();
+    }
+
+    void writeConfig(const std::string& text) {
+        std::filesystem::create_directories(std::filesystem::path(configPath).parent_path());
+        writeBytes(configPath, text);
+    }
+
+    std::string config() const { return readBytes(configPath); }
+
+    std::wstring configPath;
+    Recorder recorder;
+    std::ostringstream usage;
+};
+
+const std::string kDefaults =
+    "\xEF\xBB\xBF"
+    "-a SDL\n-d 0\n-debug 0\n-h -1\n-help 0\n-m 0\n-w -1\n-win 0\n";
+
+}  // namespace
+
+TEST_F(CmdLineParamsTest, FirstRunWithoutArgumentsWritesDefaults) {
+    parse({});
+    EXPECT_TRUE(recorder.calls.empty());
+    EXPECT_EQ(config(), kDefaults);
+    EXPECT_TRUE(usage.str().empty());
+}
+
+TEST_F(CmdLineParamsTest, ValuedParametersAndTheirMemory) {
+    parse({L"-w", L"800", L"--height", L"600"});
+    const decltype(recorder.calls) expected = {{L"width", L"800"}, {L"height", L"600"}};
+    EXPECT_EQ(recorder.calls, expected);
+    EXPECT_NE(config().find("-w 800\n"), std::string::npos);
+    EXPECT_NE(config().find("-h 600\n"), std::string::npos);
+
+    // Later runs take them from the file, with or without other arguments; the first run
+    // stored the other parameters' defaults too.
+    recorder.calls.clear();
+    parse({L"--mute"});
+    const decltype(recorder.calls) again = {
+        {L"width", L"800"}, {L"height", L"600"}, {L"mute", L""}, {L"drawer", L"0"}, {L"audioAPI", L"SDL"}};
+    EXPECT_EQ(recorder.calls, again);
+}
+
+TEST_F(CmdLineParamsTest, FlagsFromTheFileOnlyWithoutArguments) {
+    writeConfig("-win 1\n");
+    parse({});
+    ASSERT_EQ(recorder.calls.size(), 1u);
+    EXPECT_EQ(recorder.calls[0].first, L"window");
+
+    recorder.calls.clear();
+    parse({L"--debug"});
+    ASSERT_EQ(recorder.calls.size(), 1u);
+    EXPECT_EQ(recorder.calls[0].first, L"debug");
+    EXPECT_NE(config().find("-win 1\n"), std::string::npos) << "the file's flag is kept";
+    EXPECT_NE(config().find("-debug 1\n"), std::string::npos);
+}
+
+TEST_F(CmdLineParamsTest, FollowingArgumentIsTakenAsValueWhateverItIs) {
+    parse({L"--width", L"--window"});
+    const decltype(recorder.calls) expected = {{L"width", L"--window"}, {L"window", L""}};
+    EXPECT_EQ(recorder.calls, expected);
+}
+
+TEST_F(CmdLineParamsTest, ValuedParameterAtTheEndGetsEmptyValue) {
+    parse({L"-d"});
+    const decltype(recorder.calls) expected = {{L"drawer", L""}};
+    EXPECT_EQ(recorder.calls, expected);
+    EXPECT_EQ(config().find("-d "), std::string::npos) << "an empty value is dropped from the file";
+}
+
+TEST_F(CmdLineParamsTest, HelpPrintsUsageOnceAndIsNeverRemembered) {
+    parse({L"--help"});
+    const decltype(recorder.calls) expected = {{L"help", L""}};
+    EXPECT_EQ(recorder.calls, expected);
+    const std::string text = usage.str();
+    EXPECT_EQ(text.find("\nLunnet\n\nUsage:\nlunnet -help -w [val] -h [val] -win -m -d [val] -a [val] -debug -help\n"),
+              0u);
+    EXPECT_NE(config().find("-help 0\n"), std::string::npos);
+
+    // A "-help 1" written by hand is ignored too.
+    writeConfig("-help 1\n");
+    recorder.calls.clear();
+    usage.str("");
+    parse({});
+    EXPECT_TRUE(recorder.calls.empty());
+    EXPECT_TRUE(usage.str().empty());
+    EXPECT_NE(config().find("-help 0\n"), std::string::npos);
+}
+
+TEST_F(CmdLineParamsTest, UsageTextIsExact) {
+    parse({L"-help"});
+    const std::string expected =
+        "\nLunnet\n\nUsage:\nlunnet -help -w [val] -h [val] -win -m -d [val] -a [val] -debug -help\n\nFlags:\n"
+        "--width [val] | -w [val]:\tSet the width of the window.\n"
+        "--height [val] | -h [val]:\tSet the height of the window.\n"
+        "--window | -win:\t\tSets whether to start the game in a window rather than fullscreen.\n"
+        "--mute | -m:\t\tSwitches off the sound output.\n"
+        "--drawer [name] | -d [name]:\t\tSets the renderer to use. Can be GLESDrawer (newer, more efficient) or "
+        "GLImmediateDrawer (older, more compatible).\n"
+        "--audio-api [name] | -a [name]:\t\tSets the audio API to use.  Can be SDL, DirectSound, ASIO, MME, ALSA, "
+        "JACK, OSS, CoreAudio.\n"
+        "--debug | -debug:\t\t\t\tOutput debug info to <home dir>/QuorlDebugFile<some long number>.txt.\n"
+        "--help | -help:\t\t\t\tDisplay this help.\n";
+    EXPECT_EQ(usage.str(), expected);
+}
+
+TEST_F(CmdLineParamsTest, UnknownKeysSurviveAndLinesWithoutSpaceAreKeyAndValue) {
+    writeConfig("x 5\n-win\n");
+    parse({});
+    ASSERT_EQ(recorder.calls.size(), 1u);
+    EXPECT_EQ(recorder.calls[0].first, L"window");
+    EXPECT_EQ(config(), "\xEF\xBB\xBF-help 0\n-win -win\nx 5\n");
+}
+
+TEST_F(CmdLineParamsTest, ParameterWithoutCallbackIsStillRemembered) {
+    CmdLineParams params({L"--extra", L"7"});
+    params.addParam(L"extra", L"--extra", L"-x", true, L"", nullptr);
+    params.parse();
+    EXPECT_NE(config().find("-x 7\n"), std::string::npos);
+}
+
+TEST(CmdLineParams, ReadInteger) {
+    const struct {
+        const wchar_t* text;
+        bool ok;
+        int value;
+    } cases[] = {
+        {L"800", true, 800},      {L"800x600", true, 800}, {L"  -12", true, -12},   {L"+7", true, 7},
+        {L"-1", true, -1},        {L"", false, 99},        {L"abc", false, 99},     {L"-", false, 99},
+        {L"--window", false, 99}, {L"2147483647", true, INT_MAX},                   {L"-2147483648", true, INT_MIN},
+        {L"2147483648", false, 99},                        {L"99999999999999999999", false, 99},
+    };
+    for (const auto& c : cases) {
+        int value = 99;
+        EXPECT_EQ(CmdLineParams::readInteger(c.text, value), c.ok) << c.text;
+        EXPECT_EQ(value, c.value) << c.text;
+    }
+}

@@ -1,0 +1,76 @@
+#include "engine/helper/DebugLog.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "TestSupport.h"
+
+namespace {
+
+class DebugLogTest : public testing::Test {
+protected:
+    void SetUp() override { DebugLog::instance().setEnabled(false); }
+    void TearDown() override { DebugLog::instance().setEnabled(false); }
+
+    static std::filesystem::path logPath() { return DebugLog::instance().getFilePath(); }
+};
+
+std::string location(int line) {
+    return "\t\t\t\t\t\t\t\t\t\t(tests/helper/DebugLogTest.cpp  line:" + std::to_string(line) + ")";
+}
+
+}  // namespace
+
+TEST_F(DebugLogTest, FileNameIsHomeAndSeconds) {
+    const std::wstring name = std::filesystem::path(logPath()).filename().wstring();
+    ASSERT_EQ(name.size(), std::wstring(L"QuorlDebugFile-").size() + 10 + 4);
+    EXPECT_EQ(name.substr(0, 15), L"QuorlDebugFile-");
+    EXPECT_EQ(name.substr(25), L".txt");
+    for (wchar_t c : name.substr(15, 10)) {
+        EXPECT_TRUE(c >= L'0' && c <= L'9');
+    }
+    EXPECT_EQ(std::filesystem::path(logPath()).parent_path().string(), std::getenv("HOME"));
+}
+
+TEST_F(DebugLogTest, DisabledLogWritesNothing) {
+    if (std::filesystem::exists(logPath())) {
+        GTEST_SKIP() << "another test in this process enabled the log";
+    }
+    LOG(L"DebugLogTest: not written");
+    EXPECT_FALSE(std::filesystem::exists(logPath()));
+}
+
+TEST_F(DebugLogTest, RecordsAreMessageLocationAndEmptyLine) {
+    DebugLog::instance().setEnabled(true);
+    const int firstLine = __LINE__ + 1;
+    LOG(L"DebugLogTest: first " << 42 << L" " << 0.5 << L" " << "narrow");
+    const int secondLine = __LINE__ + 1;
+    LOG(L"DebugLogTest: caf\u00E9 \u03A9");
+
+    const std::string text = testsupport::readBytes(logPath());
+    const std::string expectedTail = "DebugLogTest: first 42 0.5 narrow\n" + location(firstLine) +
+                                     "\n\n"
+                                     "DebugLogTest: caf\xC3\xA9 \xCE\xA9\n" +
+                                     location(secondLine) + "\n\n";
+    ASSERT_GE(text.size(), expectedTail.size());
+    EXPECT_EQ(text.substr(0, 3), "\xEF\xBB\xBF");
+    EXPECT_EQ(text.substr(text.size() - expectedTail.size()), expectedTail);
+}
+
+TEST_F(DebugLogTest, MessagesBeforeEnablingAreDiscarded) {
+    LOG(L"DebugLogTest: too early");
+    DebugLog::instance().setEnabled(true);
+    LOG(L"DebugLogTest: in time");
+    const std::string text = testsupport::readBytes(logPath());
+    EXPECT_EQ(text.find("too early"), std::string::npos);
+    EXPECT_NE(text.find("in time"), std::string::npos);
+}
+
+TEST_F(DebugLogTest, FloatsUseDefaultStreamFormatting) {
+    testsupport::LogCapture capture;
+    LOG(L"x " << 44100.0 << L" " << 0.016666668f << L" " << 1e-7 << L" " << 1234567.0);
+    ASSERT_EQ(capture.messages.size(), 1u);
+    EXPECT_EQ(capture.messages[0], L"x 44100 0.0166667 1e-07 1.23457e+06");
+}

@@ -1,0 +1,234 @@
+#include "engine/helper/UTF8File.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+
+using testsupport::LogCapture;
+using testsupport::readBytes;
+using testsupport::TempDir;
+using testsupport::writeBytes;
+
+namespace {
+
+const std::string kBom = "\xEF\xBB\xBF";
+
+std::vector<std::wstring> readAllLines(const std::filesystem::path& path, bool* lastResult = nullptr) {
+    UTF8File file(path.wstring());
+    std::vector<std::wstring> lines;
+    for (int guard = 0; guard < 100000; ++guard) {
+        std::wstring line;
+        const bool atEnd = file.readLine(line);
+        lines.push_back(line);
+        if (atEnd) {
+            if (lastResult != nullptr) *lastResult = atEnd;
+            break;
+        }
+    }
+    return lines;
+}
+
+}  // namespace
+
+TEST(UTF8File, WideToUtf8Conversion) {
+    const struct {
+        std::wstring wide;
+        std::string utf8;
+    } cases[] = {
+        {L"abc", "abc"},
+        {L"\u00E4", "\xC3\xA4"},
+        {L"\u20AC", "\xE2\x82\xAC"},
+        {L"\U0001F600", "\xF0\x9F\x98\x80"},
+        {std::wstring(L"a\0b", 3), std::string("a\0b", 3)},
+        // A lone surrogate cannot be carried by UTF-8.
+        {std::wstring(1, static_cast<wchar_t>(0xD800)), "\xEF\xBF\xBD"},
+        {std::wstring(1, static_cast<wchar_t>(0x110000)), "\xEF\xBF\xBD"},
+    };
+    for (const auto& c : cases) {
+        std::string out = "old";
+        UTF8File::wstringToChar(c.wide, out);
+        EXPECT_EQ(out, c.utf8);
+    }
+}
+
+TEST(UTF8File, EmptyWideStringLeavesOutputAndLogs) {
+    LogCapture log;
+    std::string out = "unchanged";
+    UTF8File::wstringToChar(L"", out);
+    EXPECT_EQ(out, "unchanged");
+    EXPECT_TRUE(log.contains(L"UTF8File: wstringToChar(); string is empty"));
+}
+
+TEST(UTF8File, Utf8ToWideConversion) {
+    const struct {
+        std::string utf8;
+        std::wstring wide;
+    } cases[] = {
+        {"abc", L"abc"},
+        {"\xC3\xA4", L"\u00E4"},
+        {"\xF0\x9F\x98\x80", L"\U0001F600"},
+        {"", L""},
+        {std::string("a\0b", 3), L"a"},  // up to the first zero byte
+        {"\xFF", L"\uFFFD"},
+        {"a\x80z", L"a\uFFFDz"},
+        {"\xC0\xAF", L"\uFFFD\uFFFD"},           // overlong
+        {"\xED\xA0\x80", L"\uFFFD\uFFFD\uFFFD"},  // encoded surrogate
+        {"\xE2\x82", L"\uFFFD"},                  // cut short at the end
+        {"\xE2\x82x", L"\uFFFDx"},
+        {"\xF4\x90\x80\x80", L"\uFFFD\uFFFD\uFFFD\uFFFD"},  // above U+10FFFF
+    };
+    for (const auto& c : cases) {
+        std::wstring out = L"old";
+        UTF8File::charToWstring(c.utf8, out);
+        EXPECT_EQ(out, c.wide) << "input of " << c.utf8.size() << " bytes";
+    }
+}
+
+TEST(UTF8File, WritesByteOrderMarkAndUtf8) {
+    TempDir dir;
+    const auto path = dir / "out.txt";
+    {
+        UTF8File file(path.wstring());
+        file.write(L"\u00E4", true);
+        EXPECT_EQ(readBytes(path), kBom + "\xC3\xA4") << "flushed at once";
+    }
+    EXPECT_EQ(readBytes(path), kBom + "\xC3\xA4");
+}
+
+TEST(UTF8File, WritingTruncatesAnExistingFile) {
+    TempDir dir;
+    const auto path = dir / "out.txt";
+    writeBytes(path, "a much longer old content\nwith two lines\n");
+    UTF8File file(path.wstring());
+    file.write(L"new\n", false);
+    file.write(L"more\n", true);
+    EXPECT_EQ(readBytes(path), kBom + "new\nmore\n");
+}
+
+TEST(UTF8File, ReadsLinesWithAndWithoutByteOrderMark) {
+    TempDir dir;
+    for (const std::string& head : {kBom, std::string()}) {
+        const auto path = dir / "in.txt";
+        writeBytes(path, head + "first\n\xC3\xA4 second\nlast");
+        bool atEnd = false;
+        const auto lines = readAllLines(path, &atEnd);
+        ASSERT_EQ(lines.size(), 3u);
+        EXPECT_EQ(lines[0], L"first");
+        EXPECT_EQ(lines[1], L"\u00E4 second");
+        EXPECT_EQ(lines[2], L"last") << "the last line comes with the end-of-file result";
+        EXPECT_TRUE(atEnd);
+    }
+}
+
+TEST(UTF8File, FinalLineEndGivesAnEmptyLastRead) {
+    TempDir dir;
+    writeBytes(dir / "in.txt", "one\ntwo\n");
+    const auto lines = readAllLines(dir / "in.txt");
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[1], L"two");
+    EXPECT_EQ(lines[2], L"");
+}
+
+TEST(UTF8File, CarriageReturnLineEndsReadLikePlainOnes) {
+    TempDir dir;
+    writeBytes(dir / "in.txt", "one\r\ntwo\r\n");
+    const auto lines = readAllLines(dir / "in.txt");
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0], L"one");
+    EXPECT_EQ(lines[1], L"two");
+}
+
+TEST(UTF8File, LineLengthLimit) {
+    TempDir dir;
+    const std::string longest(UTF8File::kMaxLineBytes, 'a');
+    writeBytes(dir / "fits.txt", longest + "\nnext\n");
+    const auto fitting = readAllLines(dir / "fits.txt");
+    ASSERT_EQ(fitting.size(), 3u);
+    EXPECT_EQ(fitting[0].size(), UTF8File::kMaxLineBytes);
+    EXPECT_EQ(fitting[1], L"next");
+
+    // One byte more ends the reading: the rest of the file is not read.
+    writeBytes(dir / "long.txt", "first\n" + longest + "a\nnever\n");
+    const auto cut = readAllLines(dir / "long.txt");
+    ASSERT_EQ(cut.size(), 2u);
+    EXPECT_EQ(cut[0], L"first");
+
+    writeBytes(dir / "huge.txt", std::string(20000, 'x'));
+    EXPECT_LE(readAllLines(dir / "huge.txt").size(), 1u);
+}
+
+TEST(UTF8File, BinaryContentReadsWithoutTrouble) {
+    TempDir dir;
+    std::string bytes;
+    for (int i = 0; i < 4096; ++i) {
+        bytes += static_cast<char>((i * 131 + 7) & 0xFF);
+    }
+    writeBytes(dir / "bin.txt", bytes);
+    const auto lines = readAllLines(dir / "bin.txt");
+    EXPECT_FALSE(lines.empty());
+}
+
+TEST(UTF8File, MissingFileReadsAsImmediateEnd) {
+    TempDir dir;
+    LogCapture log;
+    UTF8File file((dir / "missing.txt").wstring());
+    std::wstring line = L"untouched";
+    EXPECT_TRUE(file.readLine(line));
+    EXPECT_TRUE(file.hasFailed());
+    EXPECT_TRUE(log.contains(L"UTF8File: Could not open file: " + (dir / "missing.txt").wstring()));
+    EXPECT_TRUE(file.readLine(line)) << "a failed file stays at its end";
+}
+
+TEST(UTF8File, CreatesOneMissingParentFolder) {
+    TempDir dir;
+    const auto parent = dir / "Lunnet";
+    LogCapture log;
+    UTF8File file((parent / "config.txt").wstring());
+    file.write(L"x", true);
+    EXPECT_EQ(readBytes(parent / "config.txt"), kBom + "x");
+    const std::vector<std::wstring> expected = {L"UTF8File: !filePath.getParent().exists()",
+                                                L"UTF8File: Created parent dir: " + parent.wstring()};
+    EXPECT_EQ(log.messages, expected);
+}
+
+TEST(UTF8File, DeeperMissingFoldersFailToOpen) {
+    TempDir dir;
+    const auto path = dir / "a" / "b" / "file.txt";
+    LogCapture log;
+    UTF8File file(path.wstring());
+    file.write(L"x", true);
+    EXPECT_TRUE(file.hasFailed());
+    const std::vector<std::wstring> expected = {
+        L"UTF8File: !filePath.getParent().exists()",
+        L"UTF8File: checkParentDir() could not create parent dir: " + (dir / "a" / "b").wstring(),
+        L"UTF8File: Could not open file: " + path.wstring()};
+    EXPECT_EQ(log.messages, expected);
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST(UTF8File, EmptyPathFails) {
+    LogCapture log;
+    UTF8File file;
+    file.write(L"x", true);
+    EXPECT_TRUE(file.hasFailed());
+    EXPECT_TRUE(log.contains(L"UTF8File: initStream(), filePath is empty"));
+}
+
+TEST(UTF8File, SetFilePathWarnsWhenAPathIsSet) {
+    TempDir dir;
+    LogCapture log;
+    UTF8File file;
+    file.setFilePath((dir / "a.txt").wstring());
+    EXPECT_TRUE(log.messages.empty());
+    file.setFilePath((dir / "b.txt").wstring());
+    EXPECT_TRUE(log.contains(
+        L"UTF8File::setFilePath(): filePath is not empty. Are you sure you haven't already started writing to "
+        L"a file?"));
+    file.write(L"b", true);
+    EXPECT_EQ(readBytes(dir / "b.txt"), kBom + "b");
+    EXPECT_FALSE(std::filesystem::exists(dir / "a.txt"));
+}
