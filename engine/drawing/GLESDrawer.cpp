@@ -1,0 +1,700 @@
+#include "engine/drawing/GLESDrawer.h"
+
+// GLEW before any other OpenGL header.
+#include <GL/glew.h>
+
+#include <algorithm>
+#include <string>
+
+#include "engine/drawing/TextureAtlas.h"
+#include "engine/helper/DebugLog.h"
+#include "engine/helper/UTF8File.h"
+#include "src/AppSettings.h"
+
+bool GLESDrawer::glewReady = false;
+
+const std::wstring GLESDrawer::kDefaultShaderName = L"-default-shader-";
+const std::wstring GLESDrawer::kDefaultLineImageName = L"-default-line-";
+const std::wstring GLESDrawer::kFrameBufferImageName = L"-frame-buffer-image-";
+
+// The built-in shader. The model-view matrix is applied to the vertex as a column vector and
+// the projection (stored row by row, see MatrixStack) from the right of the result. The
+// fragment colour is the uniform colour or, with avlUseVertexColour = 1, the vertex colour;
+// with avlTextureExists = 1 it is multiplied by the texel of texture unit 0.
+const std::wstring GLESDrawer::kDefaultVertexShaderSource =
+    L"\t#version 120\n\t\tattribute vec4 avlVertexPosition;"
+    L"\tattribute vec4 avlVertexColour;"
+    L"\t\tuniform mat4x4 avlProjectionMatrix;"
+    L"\tuniform mat4x4 avlModelviewMatrix;"
+    L"\t\tattribute vec2 avlBaseTexCoords;"
+    L"\tattribute vec2 avlSecondTexCoords;"
+    L"\t\tvarying vec2 avlFragBaseTexCoords;"
+    L"\tvarying vec2 avlFragSecondTexCoords;"
+    L"\tvarying vec4 avlFragVertexColour;"
+    L"\t\tvoid main()\t{"
+    L"\t\tavlFragBaseTexCoords = avlBaseTexCoords;"
+    L"\t\tavlFragSecondTexCoords = avlSecondTexCoords;"
+    L"\t\tavlFragVertexColour = avlVertexColour;"
+    L"\t\tgl_Position = avlModelviewMatrix * avlVertexPosition * avlProjectionMatrix;"
+    L"\t}";
+
+const std::wstring GLESDrawer::kDefaultFragmentShaderSource =
+    L"\t#version 120\n\t\tuniform vec4 avlColour;"
+    L"\t\tuniform sampler2D avlBaseTexture;"
+    L"\tuniform sampler2D avlSecondTexture;"
+    L"\t\tuniform float avlTextureExists;"
+    L"\tuniform float avlUseVertexColour;"
+    L"\t\tvarying vec2 avlFragBaseTexCoords;"
+    L"\tvarying vec2 avlFragSecondTexCoords;"
+    L"\tvarying vec4 avlFragVertexColour;"
+    L"\t\tvoid main()\t{"
+    L"\t\tvec4 b = texture2D(avlBaseTexture, avlFragBaseTexCoords);"
+    L"\t\tvec4 s = texture2D(avlSecondTexture, avlFragSecondTexCoords);"
+    L"\t\tvec4 col = mix(avlColour, avlFragVertexColour, avlUseVertexColour);"
+    L"\t\t\t\tgl_FragColor = mix(col, col * b, avlTextureExists);"
+    L"\t}";
+
+namespace {
+
+// Number of connected-line points the line buffers hold after initialise.
+constexpr int kInitialLinePoints = 64;
+// Floats per connected-line vertex (x, y, r, g, b, a) and vertices per point.
+constexpr int kLineFloatsPerVertex = 6;
+constexpr int kLineVerticesPerPoint = 2;
+
+// Alpha of each column of the default line image, left to right.
+constexpr unsigned char kDefaultLineAlpha[GLESDrawer::kDefaultLineImageWidth] = {2,   33,  192, 255,
+                                                                                 255, 192, 33,  2};
+
+// Positions of the unit quad, in triangle-strip order.
+constexpr float kUnitQuad[8] = {0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0.0f, 1.0f, 1.0f};
+
+std::wstring glString(GLenum name) {
+    const auto* text = reinterpret_cast<const char*>(glGetString(name));
+    std::wstring result;
+    if (text != nullptr) {
+        UTF8File::charToWstring(text, result);
+    }
+    return result;
+}
+
+// Frame buffers are core in OpenGL 3.0 (and GL_ARB_framebuffer_object); an OpenGL 2.x driver
+// may offer them only as GL_EXT_framebuffer_object.
+bool hasCoreFrameBuffers() {
+    return glGenFramebuffers != nullptr && glBindFramebuffer != nullptr;
+}
+bool hasExtFrameBuffers() {
+    return glGenFramebuffersEXT != nullptr && glBindFramebufferEXT != nullptr;
+}
+
+void bindFrameBufferObject(GLuint frameBuffer) {
+    if (hasCoreFrameBuffers()) {
+        glBindFramebuffer(GL_FRAMEBUFFER, frameBuffer);
+    } else if (hasExtFrameBuffers()) {
+        glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, frameBuffer);
+    }
+}
+
+GLint truncated(float value) {
+    return static_cast<GLint>(value);
+}
+
+}  // namespace
+
+GLESDrawer::GLESDrawer() {
+    shaders.emplace(std::wstring(), DrawerShader{});
+}
+
+GLESDrawer::~GLESDrawer() = default;
+
+void GLESDrawer::ensureGlew() {
+    if (glewReady) {
+        return;
+    }
+    const GLenum result = glewInit();
+    if (result != GLEW_OK) {
+        std::wstring error;
+        UTF8File::charToWstring(reinterpret_cast<const char*>(glewGetErrorString(result)), error);
+        LOG(L"GLESDrawer: Could not initialise GLEW: " << error);
+        return;
+    }
+    std::wstring version;
+    UTF8File::charToWstring(reinterpret_cast<const char*>(glewGetString(GLEW_VERSION)), version);
+    LOG(L"GLESDrawer: GLEW initalised. Using version: " << version);
+    glewReady = true;
+}
+
+bool GLESDrawer::isSupported() {
+    ensureGlew();
+    return glewReady && GLEW_VERSION_2_0 && glewIsSupported("GL_ARB_vertex_array_object");
+}
+
+unsigned char* GLESDrawer::makeDefaultLinePixels() {
+    auto* pixels = new unsigned char[kDefaultLineImageWidth * kDefaultLineImageHeight * 4];
+    for (int y = 0; y < kDefaultLineImageHeight; ++y) {
+        for (int x = 0; x < kDefaultLineImageWidth; ++x) {
+            unsigned char* pixel = pixels + (y * kDefaultLineImageWidth + x) * 4;
+            // White premultiplied by alpha.
+            std::fill(pixel, pixel + 4, kDefaultLineAlpha[x]);
+        }
+    }
+    return pixels;
+}
+
+void GLESDrawer::initialise(int windowWidth, int windowHeight, const AppSettings& settings) {
+    if (windowWidth < 1 || windowHeight < 1) {
+        LOG(L"GLESDrawer: Invalid window dimensions " << windowWidth << L"x" << windowHeight
+                                                      << L"; using at least 1x1.");
+        windowWidth = std::max(windowWidth, 1);
+        windowHeight = std::max(windowHeight, 1);
+    }
+    windowSize[0] = static_cast<float>(windowWidth);
+    windowSize[1] = static_cast<float>(windowHeight);
+    if (settings.drawingAreaWidth < 1 || settings.drawingAreaHeight < 1) {
+        LOG(L"GLESDrawer: Invalid drawing area dimensions "
+            << settings.drawingAreaWidth << L"x" << settings.drawingAreaHeight << L"; using 1280x720.");
+        drawingArea[0] = 1280.0f;
+        drawingArea[1] = 720.0f;
+    } else {
+        drawingArea[0] = static_cast<float>(settings.drawingAreaWidth);
+        drawingArea[1] = static_cast<float>(settings.drawingAreaHeight);
+    }
+
+    const float windowRatio = windowSize[1] / windowSize[0];
+    const float areaRatio = drawingArea[1] / drawingArea[0];
+    if (settings.scalingMode == MatchWindowAspect && areaRatio != windowRatio) {
+        drawingArea[1] = drawingArea[0] * windowRatio;
+    }
+    LOG(L"GLESDrawer: Window dimensions: " << windowSize[0] << L"x" << windowSize[1]);
+    LOG(L"GLESDrawer: Drawing area dimensions: " << drawingArea[0] << L"x" << drawingArea[1]);
+
+    ensureGlew();
+    LOG(L"GLESDrawer: OpenGL implementation = " << glString(GL_VENDOR) << L" : " << glString(GL_RENDERER)
+                                                << L" : " << glString(GL_VERSION));
+    GLint maxTextureSize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize);
+    LOG(L"GLESDrawer: GL_MAX_TEXTURE_SIZE = " << maxTextureSize);
+
+    glViewport(0, 0, windowWidth, windowHeight);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+
+    viewportRect[0] = viewportRect[1] = viewportRect[2] = viewportRect[3] = 0.0f;
+    if (settings.scalingMode == KeepRatio && areaRatio != windowRatio) {
+        if (areaRatio > windowRatio) {
+            // The area is relatively taller: bars left and right.
+            viewportRect[2] = drawingArea[0] / drawingArea[1] * windowSize[1];
+            viewportRect[3] = windowSize[1];
+            viewportRect[0] = (windowSize[0] - viewportRect[2]) * 0.5f;
+            viewportRect[1] = 0.0f;
+        } else {
+            // Relatively wider: bars above and below.
+            viewportRect[2] = windowSize[0];
+            viewportRect[3] = areaRatio * windowSize[0];
+            viewportRect[0] = 0.0f;
+            viewportRect[1] = (windowSize[1] - viewportRect[3]) * 0.5f;
+        }
+        LOG(L"GLESDrawer: KeepRatio; setting viewport to: " << viewportRect[0] << L"x" << viewportRect[1]
+                                                            << L" : " << viewportRect[2] << L"x"
+                                                            << viewportRect[3]);
+        glViewport(truncated(viewportRect[0]), truncated(viewportRect[1]), truncated(viewportRect[2]),
+                   truncated(viewportRect[3]));
+    }
+    if (viewportRect[2] <= 0.0f) {
+        viewportRect[2] = windowSize[0];
+    }
+    if (viewportRect[3] <= 0.0f) {
+        viewportRect[3] = windowSize[1];
+    }
+
+    LOG(L"GLESDrawer: Loading default shader.");
+    if (loadShader(kDefaultVertexShaderSource, kDefaultFragmentShaderSource, kDefaultShaderName)) {
+        LOG(L"GLESDrawer: Default shader loaded.");
+        useShader(kDefaultShaderName);
+    } else {
+        LOG(L"GLESDrawer: Could not load default shader. Will not be able to draw anything :(");
+    }
+
+    createRectArray();
+    LOG(L"GLESDrawer: fillRect() VAO initialised.");
+    createSubImageArray();
+    LOG(L"GLESDrawer: drawSubImage()/drawTiledImage() VAO initialised.");
+    createLineArray();
+    LOG(L"GLESDrawer: Connected line VAO initialised.");
+
+    if (canSupport(FrameBuffer)) {
+        createFrameBuffer();
+    }
+
+    projection.setOrtho(0.0f, drawingArea[0], drawingArea[1], 0.0f);
+    uploadProjection();
+
+    glDisable(GL_DEPTH_TEST);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glEnable(GL_BLEND);
+
+    if (images.find(kDefaultLineImageName) == images.end()) {
+        loadSingleImage(makeDefaultLinePixels(), kDefaultLineImageWidth, kDefaultLineImageHeight,
+                        kDefaultLineImageName);
+    }
+}
+
+void GLESDrawer::createRectArray() {
+    const float colours[16] = {0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f,
+                               0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f};
+    GLuint positionBuffer = 0;
+    glGenVertexArrays(1, &rectArray);
+    glBindVertexArray(rectArray);
+
+    glGenBuffers(1, &positionBuffer);
+    glBindBuffer(GL_ARRAY_BUFFER, positionBuffer);
+    glBufferData(GL_ARRAY_BUFFER, sizeof(kUnitQuad), kUnitQuad, GL_STATIC_DRAW);
+    glVertexAttribPointer(positionAttribute, 2, GL_FLOAT, GL_FALSE, 8, nullptr);
+    glEnableVertexAttribArray(positionAttribute);
+
+    glGenBuffers(1, &rectColourBuffer);
+    glBindBuffer(GL_ARRAY_BUFFER, rectColourBuffer);
+    glBufferData(GL_ARRAY_BUFFER, sizeof(colours), colours, GL_STREAM_DRAW);
+    glVertexAttribPointer(colourAttribute, 4, GL_FLOAT, GL_FALSE, 16, nullptr);
+    glEnableVertexAttribArray(colourAttribute);
+
+    glBindVertexArray(0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    boundArray = 0;
+}
+
+void GLESDrawer::createSubImageArray() {
+    GLuint positionBuffer = 0;
+    glGenVertexArrays(1, &subImageArray);
+    glBindVertexArray(subImageArray);
+
+    glGenBuffers(1, &positionBuffer);
+    glBindBuffer(GL_ARRAY_BUFFER, positionBuffer);
+    glBufferData(GL_ARRAY_BUFFER, sizeof(kUnitQuad), kUnitQuad, GL_STATIC_DRAW);
+    glVertexAttribPointer(positionAttribute, 2, GL_FLOAT, GL_FALSE, 8, nullptr);
+    glEnableVertexAttribArray(positionAttribute);
+
+    glGenBuffers(1, &subImageTexCoordBuffer);
+    glBindBuffer(GL_ARRAY_BUFFER, subImageTexCoordBuffer);
+    glBufferData(GL_ARRAY_BUFFER, sizeof(kUnitQuad), kUnitQuad, GL_STREAM_DRAW);
+    glVertexAttribPointer(texCoordAttribute, 2, GL_FLOAT, GL_FALSE, 8, nullptr);
+    glEnableVertexAttribArray(texCoordAttribute);
+
+    glBindVertexArray(0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    boundArray = 0;
+}
+
+void GLESDrawer::createLineArray() {
+    // Placeholder vertices; every slot is written before it is drawn.
+    const float placeholder[kLineFloatsPerVertex] = {0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.5f};
+    lineVertices.clear();
+    for (int vertex = 0; vertex < kInitialLinePoints * kLineVerticesPerPoint; ++vertex) {
+        lineVertices.insert(lineVertices.end(), placeholder, placeholder + kLineFloatsPerVertex);
+    }
+    // Across the strip u is 0 on one side and 1 on the other; v alternates from point to point.
+    const float texCoordPattern[8] = {0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f};
+    std::vector<float> texCoords;
+    for (int copy = 0; copy < kInitialLinePoints / 2; ++copy) {
+        texCoords.insert(texCoords.end(), texCoordPattern, texCoordPattern + 8);
+    }
+
+    glGenVertexArrays(1, &lineArray);
+    glBindVertexArray(lineArray);
+
+    glGenBuffers(1, &lineVertexBuffer);
+    glBindBuffer(GL_ARRAY_BUFFER, lineVertexBuffer);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(lineVertices.size() * sizeof(float)),
+                 lineVertices.data(), GL_STREAM_DRAW);
+    glVertexAttribPointer(positionAttribute, 2, GL_FLOAT, GL_FALSE, 24, nullptr);
+    glEnableVertexAttribArray(positionAttribute);
+    glVertexAttribPointer(colourAttribute, 4, GL_FLOAT, GL_FALSE, 24, reinterpret_cast<const void*>(8));
+    glEnableVertexAttribArray(colourAttribute);
+
+    glGenBuffers(1, &lineTexCoordBuffer);
+    glBindBuffer(GL_ARRAY_BUFFER, lineTexCoordBuffer);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(texCoords.size() * sizeof(float)), texCoords.data(),
+                 GL_STATIC_DRAW);
+    glVertexAttribPointer(texCoordAttribute, 2, GL_FLOAT, GL_FALSE, 8, nullptr);
+    glEnableVertexAttribArray(texCoordAttribute);
+
+    glBindVertexArray(0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    boundArray = 0;
+}
+
+void GLESDrawer::createFrameBuffer() {
+    const GLsizei width = truncated(drawingArea[0]);
+    const GLsizei height = truncated(drawingArea[1]);
+
+    GLuint colourTexture = 0;
+    glGenTextures(1, &colourTexture);
+    glBindTexture(GL_TEXTURE_2D, colourTexture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+
+    // The colour texture has no quad of its own: it is drawn with drawSubImage or drawTiledImage.
+    DrawerImage image;
+    image.width = drawingArea[0];
+    image.height = drawingArea[1];
+    image.texWidth = 1.0f;
+    image.texHeight = 1.0f;
+    image.texture = colourTexture;
+    images.emplace(kFrameBufferImageName, image);
+
+    bool complete = false;
+    GLuint depthBuffer = 0;
+    if (hasCoreFrameBuffers()) {
+        glGenFramebuffers(1, &frameBuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, frameBuffer);
+        glGenRenderbuffers(1, &depthBuffer);
+        glBindRenderbuffer(GL_RENDERBUFFER, depthBuffer);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT, width, height);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthBuffer);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colourTexture, 0);
+        complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    } else if (hasExtFrameBuffers()) {
+        glGenFramebuffersEXT(1, &frameBuffer);
+        glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, frameBuffer);
+        glGenRenderbuffersEXT(1, &depthBuffer);
+        glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, depthBuffer);
+        glRenderbufferStorageEXT(GL_RENDERBUFFER_EXT, GL_DEPTH_COMPONENT, width, height);
+        glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT,
+                                     depthBuffer);
+        glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, colourTexture,
+                                  0);
+        complete = glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT) == GL_FRAMEBUFFER_COMPLETE_EXT;
+        glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, 0);
+    }
+    if (complete) {
+        LOG(L"GLESDrawer: Frame buffer initialised.");
+    } else {
+        LOG(L"GLESDrawer: Could not create frame buffer.");
+    }
+    glBindTexture(GL_TEXTURE_2D, 0);
+    bindFrameBufferObject(0);
+}
+
+void GLESDrawer::reservedHook(std::uint32_t) {}
+
+bool GLESDrawer::loadShader(const std::wstring& vertexSource, const std::wstring& fragmentSource,
+                            const std::wstring& name) {
+    LOG(L"GLESDrawer: Loading shader " << name);
+    if (!canSupport(Shaders)) {
+        LOG(L"GLESDrawer: System does not support shaders. Shader " << name << L" not loaded.");
+        return false;
+    }
+
+    std::string vertexText;
+    std::string fragmentText;
+    UTF8File::wstringToChar(vertexSource, vertexText);
+    UTF8File::wstringToChar(fragmentSource, fragmentText);
+
+    const GLuint vertexShader = glCreateShader(GL_VERTEX_SHADER);
+    const GLuint fragmentShader = glCreateShader(GL_FRAGMENT_SHADER);
+    const GLchar* vertexChars = vertexText.data();
+    const GLchar* fragmentChars = fragmentText.data();
+    const auto vertexLength = static_cast<GLint>(vertexText.size());
+    const auto fragmentLength = static_cast<GLint>(fragmentText.size());
+    glShaderSource(vertexShader, 1, &vertexChars, &vertexLength);
+    glShaderSource(fragmentShader, 1, &fragmentChars, &fragmentLength);
+    glCompileShader(vertexShader);
+    glCompileShader(fragmentShader);
+
+    GLint status = GL_FALSE;
+    glGetShaderiv(vertexShader, GL_COMPILE_STATUS, &status);
+    if (status == GL_FALSE) {
+        LOG(L"GLESDrawer: loadShader(); Could not compile Vertex shader " << name);
+    }
+    status = GL_FALSE;
+    glGetShaderiv(fragmentShader, GL_COMPILE_STATUS, &status);
+    if (status == GL_FALSE) {
+        LOG(L"GLESDrawer: loadShader(); Could not compile Fragment shader " << name);
+    }
+
+    const GLuint program = glCreateProgram();
+    if (program == 0) {
+        LOG(L"GLESDrawer: Could not create shader program for shader " << name);
+        glDeleteShader(vertexShader);
+        glDeleteShader(fragmentShader);
+        return false;
+    }
+    glAttachShader(program, vertexShader);
+    glAttachShader(program, fragmentShader);
+    positionAttribute = 0;
+    texCoordAttribute = 1;
+    colourAttribute = 2;
+    glBindAttribLocation(program, positionAttribute, "avlVertexPosition");
+    glBindAttribLocation(program, texCoordAttribute, "avlBaseTexCoords");
+    glBindAttribLocation(program, colourAttribute, "avlVertexColour");
+    glLinkProgram(program);
+
+    status = GL_FALSE;
+    glGetProgramiv(program, GL_LINK_STATUS, &status);
+    if (status == GL_FALSE) {
+        LOG(L"GLESDrawer: loadShader(); Could not link shader " << name);
+    }
+
+    DrawerShader shader;
+    shader.program = program;
+    shader.projectionMatrixLocation = glGetUniformLocation(program, "avlProjectionMatrix");
+    shader.modelviewMatrixLocation = glGetUniformLocation(program, "avlModelviewMatrix");
+    shader.colourLocation = glGetUniformLocation(program, "avlColour");
+    shader.baseTextureLocation = glGetUniformLocation(program, "avlBaseTexture");
+    shader.textureExistsLocation = glGetUniformLocation(program, "avlTextureExists");
+    shader.useVertexColourLocation = glGetUniformLocation(program, "avlUseVertexColour");
+
+    LOG(L"Vertex shader infolog for " << name);
+    printInfoLog(vertexShader);
+    LOG(L"Fragment shader infolog for " << name);
+    printInfoLog(fragmentShader);
+    LOG(L"Shader program infolog for " << name);
+    printInfoLog(program);
+
+    auto existing = shaders.find(name);
+    if (existing == shaders.end()) {
+        shaders.emplace(name, std::move(shader));
+    } else if (existing->second.program == 0) {
+        // An empty entry that useShader made for a name not loaded yet: the shader takes its
+        // place, so selecting a name before loading it does not hide the shader for good.
+        existing->second = std::move(shader);
+        if (name == currentShader) {
+            glUseProgram(program);
+        }
+    } else {
+        // The registered shader stays; the new program is not kept.
+        glDeleteProgram(program);
+        glDeleteShader(vertexShader);
+        glDeleteShader(fragmentShader);
+    }
+    LOG(L"GLESDrawer: Shader " << name << L" loaded.");
+    return true;
+}
+
+void GLESDrawer::printInfoLog(unsigned int object) {
+    const bool isProgram = glIsProgram(object) == GL_TRUE;
+    GLint length = 0;
+    if (isProgram) {
+        glGetProgramiv(object, GL_INFO_LOG_LENGTH, &length);
+    } else {
+        glGetShaderiv(object, GL_INFO_LOG_LENGTH, &length);
+    }
+    LOG(L"infologLength = " << length);
+    if (length <= 0) {
+        return;
+    }
+    std::string text(static_cast<size_t>(length), '\0');
+    GLsizei written = 0;
+    if (isProgram) {
+        glGetProgramInfoLog(object, length, &written, text.data());
+    } else {
+        glGetShaderInfoLog(object, length, &written, text.data());
+    }
+    text.resize(static_cast<size_t>(std::clamp<GLsizei>(written, 0, length)));
+    std::wstring wideText;
+    UTF8File::charToWstring(text, wideText);
+    LOG(wideText);
+}
+
+void GLESDrawer::registerUniform(const std::wstring& uniformName) {
+    DrawerShader& shader = currentShaderEntry();
+    GLint location = -1;
+    if (shader.program != 0) {
+        std::string narrowName;
+        UTF8File::wstringToChar(uniformName, narrowName);
+        location = glGetUniformLocation(shader.program, narrowName.c_str());
+    }
+    shader.uniforms[uniformName] = location;
+}
+
+void GLESDrawer::releaseShader(const std::wstring& name) {
+    LOG(L"GLESDrawer: Releasing shader " << name);
+    auto found = shaders.find(name);
+    if (found == shaders.end()) {
+        LOG(L"GLESDrawer: Could not find shader " << name << L" to release.");
+        return;
+    }
+    if (found->second.program != 0) {
+        glDeleteProgram(found->second.program);
+    }
+    shaders.erase(found);
+    LOG(L"GLESDrawer: Shader " << name << L" released.");
+}
+
+void GLESDrawer::useShader(const std::wstring& name) {
+    currentShader = name.empty() ? kDefaultShaderName : name;
+    glUseProgram(currentShaderEntry().program);
+}
+
+void GLESDrawer::setUniform(const std::wstring& uniformName, float value) {
+    const DrawerShader& shader = currentShaderEntry();
+    auto found = shader.uniforms.find(uniformName);
+    if (found != shader.uniforms.end() && found->second != -1) {
+        glUniform1f(found->second, value);
+    }
+}
+
+void GLESDrawer::uploadProjection() {
+    const int location = currentShaderEntry().projectionMatrixLocation;
+    if (location != -1) {
+        glUniformMatrix4fv(location, 1, GL_FALSE, projection.data());
+    }
+}
+
+void GLESDrawer::uploadModelView() {
+    const int location = currentShaderEntry().modelviewMatrixLocation;
+    if (location != -1) {
+        glUniformMatrix4fv(location, 1, GL_FALSE, modelView.data());
+    }
+}
+
+void GLESDrawer::beginFrame() {
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    modelView.identity();
+    uploadModelView();
+}
+
+void GLESDrawer::endFrame() {
+    boundTexture = 0;
+    modelView.clear();
+}
+
+void GLESDrawer::readPixels(std::vector<unsigned char>& rgbOut) {
+    const GLint width = std::max(truncated(windowSize[0]), 0);
+    const GLint height = std::max(truncated(windowSize[1]), 0);
+    rgbOut.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * 3, 0);
+    glFinish();
+    if (rgbOut.empty()) {
+        return;
+    }
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, rgbOut.data());
+}
+
+void GLESDrawer::setViewport(const float* pos, const float* size) {
+    const float areaWidth = drawingArea[0];
+    const float areaHeight = drawingArea[1];
+    const GLint h = truncated(size[1] / areaHeight * viewportRect[3]);
+    const GLint w = truncated(size[0] / areaWidth * viewportRect[2]);
+    const GLint x = truncated(pos[0] / areaWidth * viewportRect[2]) + truncated(viewportRect[0]);
+    const GLint y = truncated(viewportRect[1]) + truncated(viewportRect[3]) -
+                    truncated(pos[1] / areaHeight * viewportRect[3]) - h;
+    glViewport(x, y, w, h);
+    projection.setOrtho(0.0f, size[0], size[1], 0.0f);
+    uploadProjection();
+}
+
+void GLESDrawer::resetViewport() {
+    glViewport(truncated(viewportRect[0]), truncated(viewportRect[1]), truncated(viewportRect[2]),
+               truncated(viewportRect[3]));
+    projection.setOrtho(0.0f, drawingArea[0], drawingArea[1], 0.0f);
+    uploadProjection();
+}
+
+void GLESDrawer::beginFrameBuffer() {
+    bindFrameBufferObject(frameBuffer);
+    modelView.identity();
+    glViewport(0, 0, truncated(drawingArea[0]), truncated(drawingArea[1]));
+    projection.setOrtho(0.0f, drawingArea[0], drawingArea[1], 0.0f);
+    uploadProjection();
+}
+
+void GLESDrawer::endFrameBuffer() {
+    bindFrameBufferObject(0);
+    resetViewport();
+}
+
+std::wstring GLESDrawer::getFrameBufferImageName() {
+    return kFrameBufferImageName;
+}
+
+bool GLESDrawer::canSupport(int capability) {
+    ensureGlew();
+    switch (capability) {
+        case Shaders: {
+            const bool answer = GLEW_VERSION_2_0;
+            LOG(L"GLESDrawer: canSupport(Shaders): " << static_cast<int>(answer));
+            return answer;
+        }
+        case FrameBuffer: {
+            const bool answer = GLEW_VERSION_2_0;
+            LOG(L"GLESDrawer: canSupport(FrameBuffer): " << static_cast<int>(answer));
+            return answer;
+        }
+        case VertexArrayObjects: {
+            const bool answer = glewIsSupported("GL_ARB_vertex_array_object");
+            LOG(L"GLESDrawer: canSupport(VertexArrayObjects): " << static_cast<int>(answer));
+            return answer;
+        }
+        default:
+            return false;
+    }
+}
+
+const float* GLESDrawer::getDrawingAreaSize() {
+    return drawingArea;
+}
+
+const float* GLESDrawer::getWindowSize() {
+    return windowSize;
+}
+
+const DrawerImage* GLESDrawer::getImage(const std::wstring& name) {
+    auto found = images.find(name);
+    return found == images.end() ? nullptr : &found->second;
+}
+
+void GLESDrawer::loadSingleImage(unsigned char* rgba, int, int, const std::wstring&) {
+    delete[] rgba;
+}
+
+void GLESDrawer::loadTextureAtlas(unsigned char* rgba, int, int, TextureAtlas*) {
+    delete[] rgba;
+}
+
+void GLESDrawer::releaseImage(const std::wstring&) {}
+
+void GLESDrawer::loadFont(const std::wstring&, float, const std::wstring&) {}
+
+void GLESDrawer::releaseFont(const std::wstring&) {}
+
+void GLESDrawer::setBlendMode(int) {}
+
+void GLESDrawer::addCustomBlendMode(int, CustomBlendMode*) {}
+
+void GLESDrawer::drawImage(const std::wstring&, const float*, const float*, const float*, float) {}
+
+void GLESDrawer::drawRotatedImage(const std::wstring&, const float*, float, const float*, const float*,
+                                  const float*, float) {}
+
+void GLESDrawer::drawSubImage(const std::wstring&, const float*, const float*, const float*, const float*,
+                              const float*, float) {}
+
+void GLESDrawer::drawTiledImage(const std::wstring&, const float*, const float*, const float*, const float*,
+                                const float*, float) {}
+
+void GLESDrawer::drawText(const std::wstring&, const std::wstring&, TextLayout&, const float*, float, int,
+                          float, const float*, float) {}
+
+void GLESDrawer::drawTextDirect(const std::wstring&, const std::wstring&, const float*, float, int, float,
+                                const float*, float) {}
+
+void GLESDrawer::drawLine(const std::wstring&, const float*, const float*, const float*, float) {}
+
+void GLESDrawer::drawConnectedLine(const std::wstring&, const std::vector<Point2f>&,
+                                   const std::vector<float>&, const std::vector<ColourRGB>&,
+                                   const std::vector<float>&) {}
+
+void GLESDrawer::fillRect(const float*, const float*, const float*, float) {}
+
+void GLESDrawer::fillGradientRect(const float*, const float*, const float*, const float*, float, float) {}
+
+void GLESDrawer::translate(const float*) {}
+
+void GLESDrawer::scale(const float*) {}
+
+void GLESDrawer::rotate(float, const float*) {}

@@ -1,0 +1,170 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/drawing/Drawer.h"
+#include "engine/drawing/MatrixStack.h"
+
+// What the shader renderer keeps per shader name: the program and the locations of the
+// uniforms every shader it draws with must declare. A location of -1 (no such uniform) makes
+// OpenGL ignore updates to it.
+struct DrawerShader {
+    // 0 = none.
+    unsigned int program = 0;
+    int projectionMatrixLocation = -1;
+    int modelviewMatrixLocation = -1;
+    int colourLocation = -1;
+    // Recorded only: the sampler reads texture unit 0.
+    int baseTextureLocation = -1;
+    int textureExistsLocation = -1;
+    int useVertexColourLocation = -1;
+    // Locations recorded by registerUniform.
+    std::map<std::wstring, int> uniforms;
+};
+
+// The renderer on OpenGL 2.0 shaders (GLSL 1.20), vertex array objects and buffer objects,
+// with an off-screen frame buffer. Needs what isSupported tests; AppSettings::createDrawer
+// falls back to the fixed-function renderer otherwise.
+//
+// OpenGL entry points above 1.1 come through GLEW, which is started once per process by the
+// first of isSupported, initialise or canSupport; that needs the OpenGL context current.
+class GLESDrawer : public Drawer {
+public:
+    // Names the renderer registers itself.
+    static const std::wstring kDefaultShaderName;
+    static const std::wstring kDefaultLineImageName;
+    static const std::wstring kFrameBufferImageName;
+
+    // The built-in shader's two sources.
+    static const std::wstring kDefaultVertexShaderSource;
+    static const std::wstring kDefaultFragmentShaderSource;
+
+    // Makes no OpenGL call.
+    GLESDrawer();
+    // Frees the tables only: the renderer's OpenGL objects die with the context, which may be
+    // gone already.
+    ~GLESDrawer() override;
+    GLESDrawer(const GLESDrawer&) = delete;
+    GLESDrawer& operator=(const GLESDrawer&) = delete;
+
+    // OpenGL 2.0 and GL_ARB_vertex_array_object are available. Needs a current context.
+    static bool isSupported();
+
+    // The "-default-line-" image: 8 x 8 pixels, every row white with alpha 2, 33, 192, 255,
+    // 255, 192, 33, 2, premultiplied (each pixel is alpha, alpha, alpha, alpha). Allocated with
+    // new[], as loadSingleImage takes it.
+    static unsigned char* makeDefaultLinePixels();
+    static constexpr int kDefaultLineImageWidth = 8;
+    static constexpr int kDefaultLineImageHeight = 8;
+
+    void initialise(int windowWidth, int windowHeight, const AppSettings& settings) override;
+    void reservedHook(std::uint32_t value) override;
+
+    void loadSingleImage(unsigned char* rgba, int width, int height, const std::wstring& name) override;
+    void loadTextureAtlas(unsigned char* rgba, int width, int height, TextureAtlas* atlas) override;
+    void releaseImage(const std::wstring& name) override;
+
+    bool loadShader(const std::wstring& vertexSource, const std::wstring& fragmentSource,
+                    const std::wstring& name) override;
+    void registerUniform(const std::wstring& uniformName) override;
+    void releaseShader(const std::wstring& name) override;
+
+    void loadFont(const std::wstring& fontFileName, float pixelSize, const std::wstring& fontName) override;
+    void releaseFont(const std::wstring& fontName) override;
+
+    void beginFrame() override;
+    void endFrame() override;
+    void readPixels(std::vector<unsigned char>& rgbOut) override;
+
+    void useShader(const std::wstring& name) override;
+    void setUniform(const std::wstring& uniformName, float value) override;
+    void setBlendMode(int mode) override;
+    void addCustomBlendMode(int mode, CustomBlendMode* blend) override;
+
+    void drawImage(const std::wstring& name, const float* pos, const float* scale, const float* colour,
+                   float alpha) override;
+    void drawRotatedImage(const std::wstring& name, const float* pos, float angle, const float* centre,
+                          const float* scale, const float* colour, float alpha) override;
+    void drawSubImage(const std::wstring& name, const float* pos, const float* subPos, const float* subSize,
+                      const float* scale, const float* colour, float alpha) override;
+    void drawTiledImage(const std::wstring& name, const float* pos, const float* size, const float* texOrigin,
+                        const float* texSize, const float* colour, float alpha) override;
+    void drawText(const std::wstring& text, const std::wstring& fontName, TextLayout& layout,
+                  const float* pos, float maxWidth, int alignment, float scale, const float* colour,
+                  float alpha) override;
+    void drawTextDirect(const std::wstring& text, const std::wstring& fontName, const float* pos,
+                        float maxWidth, int alignment, float scale, const float* colour,
+                        float alpha) override;
+    void drawLine(const std::wstring& imageName, const float* from, const float* to, const float* colour,
+                  float alpha) override;
+    void drawConnectedLine(const std::wstring& imageName, const std::vector<Point2f>& points,
+                           const std::vector<float>& halfWidths, const std::vector<ColourRGB>& colours,
+                           const std::vector<float>& alphas) override;
+    void fillRect(const float* pos, const float* size, const float* colour, float alpha) override;
+    void fillGradientRect(const float* pos, const float* size, const float* topColour,
+                          const float* bottomColour, float topAlpha, float bottomAlpha) override;
+
+    void translate(const float* delta) override;
+    void scale(const float* factors) override;
+    void rotate(float angle, const float* centre) override;
+
+    void setViewport(const float* pos, const float* size) override;
+    void resetViewport() override;
+    void beginFrameBuffer() override;
+    void endFrameBuffer() override;
+    std::wstring getFrameBufferImageName() override;
+
+    bool canSupport(int capability) override;
+    const float* getDrawingAreaSize() override;
+    const float* getWindowSize() override;
+    const DrawerImage* getImage(const std::wstring& name) override;
+
+private:
+    // Starts GLEW once per process; logs the outcome. Callers go on either way.
+    static void ensureGlew();
+    // Logs the info log of a shader object or of a program.
+    static void printInfoLog(unsigned int object);
+
+    DrawerShader& currentShaderEntry() { return shaders[currentShader]; }
+    void uploadProjection();
+    void uploadModelView();
+
+    void createRectArray();
+    void createSubImageArray();
+    void createLineArray();
+    void createFrameBuffer();
+
+    static bool glewReady;
+
+    float drawingArea[2] = {1280.0f, 720.0f};
+    float windowSize[2] = {1280.0f, 720.0f};
+    // x, y, width, height of the window viewport; x, y from the bottom-left, as OpenGL has it.
+    float viewportRect[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    std::map<std::wstring, DrawerImage> images;
+    std::map<std::wstring, DrawerShader> shaders;
+    MatrixStack projection;
+    MatrixStack modelView;
+    // Vertex attribute indices shared by every shader and vertex array.
+    int positionAttribute = 0;
+    int colourAttribute = 2;
+    int texCoordAttribute = 1;
+    // Shared by drawSubImage and drawTiledImage; texture coordinates are streamed per draw.
+    unsigned int subImageArray = 0;
+    unsigned int subImageTexCoordBuffer = 0;
+    // The connected line: vertices (x, y, r, g, b, a) streamed from lineVertices, two per point.
+    unsigned int lineArray = 0;
+    unsigned int lineVertexBuffer = 0;
+    unsigned int lineTexCoordBuffer = 0;
+    std::vector<float> lineVertices;
+    // Shared by fillRect and fillGradientRect; vertex colours are streamed per draw.
+    unsigned int rectArray = 0;
+    unsigned int rectColourBuffer = 0;
+    unsigned int frameBuffer = 0;
+    // Texture and vertex array last bound by a draw; 0 = none known.
+    unsigned int boundTexture = 0;
+    unsigned int boundArray = 0;
+    std::wstring currentShader;
+    std::map<int, CustomBlendMode*> customBlendModes;
+};
