@@ -1,0 +1,5 @@
+#include "src/LadderFilter.h"
+
+LadderFilter::LadderFilter() {
+    setCutoffAndResonance(cutoff, resonance);
+}
