@@ -1,0 +1,49 @@
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The game's pitch table: one column per pitch file, eight rows. The c-th file read (in the
+// order of the folder listing, which is sorted by name) gives column c, and its r-th value
+// gives row r, stored × 0.25 (a file value v sounds at v Hz through the direction voices,
+// whose octave doubles twice what they are given).
+//
+// Files are read leniently: blank lines are skipped, a line that is not a finite positive
+// number is skipped with a log line, the values after the eighth are ignored, and a file
+// with fewer values leaves its higher rows empty; `lookup` then answers with the nearest
+// lower row that has a value. A file without any value adds no column. Main thread only;
+// fixed once loaded.
+class PitchTable {
+public:
+    static constexpr int kNumRows = 8;
+    // A file value v is stored as v × kStoredScale.
+    static constexpr float kStoredScale = 0.25f;
+
+    // Appends a column for every usable .txt file in `directory`; returns how many it added.
+    // A missing folder adds nothing and logs it.
+    int loadDirectory(const std::wstring& directory);
+    // Appends the file's values as a new column; false (and no column) when it cannot be
+    // opened or holds no value.
+    bool loadFile(const std::wstring& path);
+    // Appends a column of values given as they would stand in a file (Hz).
+    void addColumn(const std::wstring& name, const std::vector<float>& fileValues);
+
+    [[nodiscard]] int getColumnCount() const { return static_cast<int>(columns.size()); }
+    // Values the column really has (1…8); 0 for a column that does not exist.
+    [[nodiscard]] int getValueCount(int column) const;
+    [[nodiscard]] std::wstring getColumnName(int column) const;
+    // The stored value of row, column; a row past the column's values falls back to the
+    // nearest lower row that has one. Empty for a row outside 0…7 or an unknown column.
+    [[nodiscard]] std::optional<float> lookup(int row, int column) const;
+
+private:
+    struct Column {
+        std::wstring name;
+        std::array<float, kNumRows> values{};
+        int count = 0;
+    };
+
+    std::vector<Column> columns;
+};
