@@ -1,0 +1,147 @@
+#include "engine/SDL2.0Backend/SDL2_0ImageLoader.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <cstring>
+
+#include "engine/helper/DebugLog.h"
+#include "engine/helper/UTF8File.h"
+
+namespace {
+
+// Largest texture side the renderers count on; larger images load but are warned about.
+constexpr uint32_t kLargestTextureSide = 1024;
+
+// a = A / 255 in single precision; each colour byte becomes trunc((value / 255) * a * 255).
+inline unsigned char premultiplied(unsigned char value, float alpha) {
+    return static_cast<unsigned char>((value / 255.0) * alpha * 255);
+}
+
+// Brings a 3- or 4-byte surface into R, G, B(, A) byte order (SDL_PIXELFORMAT_RGB24 /
+// SDL_PIXELFORMAT_RGBA32), whatever channel order the decoder produced. Takes ownership of
+// `surface`; returns null (with the surface freed) when SDL cannot convert it. Other depths
+// are returned untouched for the caller to reject.
+SDL_Surface* toByteOrderRGB(SDL_Surface* surface) {
+    const int bytesPerPixel = surface->format->BytesPerPixel;
+    Uint32 wanted;
+    if (bytesPerPixel == 4) {
+        wanted = SDL_PIXELFORMAT_RGBA32;
+    } else if (bytesPerPixel == 3) {
+        wanted = SDL_PIXELFORMAT_RGB24;
+    } else {
+        return surface;
+    }
+    if (surface->format->format == wanted) {
+        return surface;
+    }
+    SDL_Surface* converted = SDL_ConvertSurfaceFormat(surface, wanted, 0);
+    if (converted == nullptr) {
+        LOG(L"SDL2.0ImageLoader: Could not convert image to RGB byte order: " << SDL_GetError());
+    }
+    SDL_FreeSurface(surface);
+    return converted;
+}
+
+// Copies a locked 3- or 4-byte surface row by row (honouring its pitch) into packed RGBA.
+LoadedImage copyPixels(const SDL_Surface* surface) {
+    LoadedImage image;
+    const uint32_t width = static_cast<uint32_t>(surface->w);
+    const uint32_t height = static_cast<uint32_t>(surface->h);
+    const int bytesPerPixel = surface->format->BytesPerPixel;
+    image.pixels = std::make_unique<unsigned char[]>(static_cast<size_t>(width) * height * 4);
+    image.width = width;
+    image.height = height;
+
+    const auto* source = static_cast<const unsigned char*>(surface->pixels);
+    unsigned char* target = image.pixels.get();
+    for (uint32_t y = 0; y < height; ++y) {
+        const unsigned char* row = source + static_cast<size_t>(y) * surface->pitch;
+        for (uint32_t x = 0; x < width; ++x) {
+            const unsigned char* pixel = row + static_cast<size_t>(x) * bytesPerPixel;
+            if (bytesPerPixel == 4) {
+                const float alpha = pixel[3] / 255.0f;
+                target[0] = premultiplied(pixel[0], alpha);
+                target[1] = premultiplied(pixel[1], alpha);
+                target[2] = premultiplied(pixel[2], alpha);
+                target[3] = pixel[3];
+            } else {
+                target[0] = pixel[0];
+                target[1] = pixel[1];
+                target[2] = pixel[2];
+                target[3] = 255;
+            }
+            target += 4;
+        }
+    }
+    return image;
+}
+
+// Turns a decoded surface (owned, may be null) into the result; logs as the callers' messages
+// say. `loadedMessage` and `failedMessage` name the source (file or memory).
+LoadedImage convertSurface(SDL_Surface* surface, const wchar_t* loadedMessage, const wchar_t* failedMessage) {
+    if (surface == nullptr) {
+        LOG(failedMessage);
+        return {};
+    }
+    surface = toByteOrderRGB(surface);
+    if (surface == nullptr) {
+        LOG(failedMessage);
+        return {};
+    }
+
+    SDL_LockSurface(surface);
+    const int bytesPerPixel = surface->format->BytesPerPixel;
+    if (bytesPerPixel != 4 && bytesPerPixel != 3) {
+        LOG(L"SDL2.0ImageLoader: Could not load image. Image neither 32- or 24-bits.");
+        LOG(failedMessage);
+        SDL_UnlockSurface(surface);
+        SDL_FreeSurface(surface);
+        return {};
+    }
+    if (bytesPerPixel == 3) {
+        LOG(L"SDL2.0ImageLoader: Image 24bit.  Assuming 24bit RGB format.");
+    }
+    LoadedImage image = copyPixels(surface);
+    SDL_UnlockSurface(surface);
+    SDL_FreeSurface(surface);
+    LOG(loadedMessage);
+    return image;
+}
+
+bool isLargerThanTextures(const LoadedImage& image) {
+    return image.width > kLargestTextureSide || image.height > kLargestTextureSide;
+}
+
+}  // namespace
+
+LoadedImage SDL2_0ImageLoader::loadFromFile(const std::wstring& path) {
+    std::string utf8Path;
+    UTF8File::wstringToChar(path, utf8Path);
+    SDL_Surface* surface = IMG_Load(utf8Path.c_str());
+    LOG(L"SDL2.0ImageLoader: Loading image from file: " << path);
+
+    LoadedImage image = convertSurface(surface, L"SDL2.0ImageLoader: Image loaded from file.",
+                                       L"SDL2.0ImageLoader: Could not load image from file.");
+    if (isLargerThanTextures(image)) {
+        LOG(L"SDL2.0ImageLoader: Warning: image (" << path << L") dimensions greater than 1024 ("
+                                                   << image.width << L"x" << image.height << L")");
+    }
+    return image;
+}
+
+LoadedImage SDL2_0ImageLoader::loadFromMemory(const unsigned char* data, int size) {
+    // SDL_image frees the read stream (freesrc = 1), also when decoding fails; a null stream
+    // simply fails to decode.
+    SDL_RWops* stream = (data != nullptr && size > 0) ? SDL_RWFromConstMem(data, size) : nullptr;
+    SDL_Surface* surface = IMG_Load_RW(stream, 1);
+    LOG(L"SDL2.0ImageLoader: Loading image from memory.");
+
+    LoadedImage image = convertSurface(surface, L"SDL2.0ImageLoader: Image loaded from memory.",
+                                       L"SDL2.0ImageLoader: Could not load image from memory.");
+    if (isLargerThanTextures(image)) {
+        LOG(L"SDL2.0ImageLoader: Warning: image dimensions greater than 1024 (" << image.width << L"x"
+                                                                                << image.height << L")");
+    }
+    return image;
+}

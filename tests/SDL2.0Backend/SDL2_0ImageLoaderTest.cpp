@@ -1,0 +1,327 @@
+#include "engine/SDL2.0Backend/SDL2_0ImageLoader.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+
+namespace {
+
+using Pixel = std::array<unsigned char, 4>;
+
+// How a test image is encoded and how it reaches the loader.
+enum class Encoding { Png, Bmp };
+enum class Source { File, Memory };
+
+struct Route {
+    Encoding encoding;
+    Source source;
+};
+
+std::string describe(const Route& route) {
+    return std::string(route.encoding == Encoding::Png ? "Png" : "Bmp") +
+           (route.source == Source::File ? "File" : "Memory");
+}
+
+std::string routeName(const testing::TestParamInfo<Route>& info) {
+    return describe(info.param);
+}
+
+void PrintTo(const Route& route, std::ostream* out) {
+    *out << describe(route);
+}
+
+// Owns a surface made by the test.
+struct SurfaceDeleter {
+    void operator()(SDL_Surface* surface) const { SDL_FreeSurface(surface); }
+};
+using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
+
+// A width × height surface of the given byte-order format (RGBA32 or RGB24) filled row by row
+// from `pixels` (the alpha byte is ignored for RGB24).
+SurfacePtr makeSurface(Uint32 format, int width, int height, const std::vector<Pixel>& pixels) {
+    SurfacePtr surface(SDL_CreateRGBSurfaceWithFormat(0, width, height, 0, format));
+    if (!surface) {
+        return surface;
+    }
+    const int bytesPerPixel = surface->format->BytesPerPixel;
+    auto* bytes = static_cast<unsigned char*>(surface->pixels);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const Pixel& pixel = pixels[static_cast<size_t>(y * width + x)];
+            std::memcpy(bytes + y * surface->pitch + x * bytesPerPixel, pixel.data(), bytesPerPixel);
+        }
+    }
+    return surface;
+}
+
+class SDL2_0ImageLoaderTest : public testing::Test {
+protected:
+    void SetUp() override { IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG); }
+    void TearDown() override { IMG_Quit(); }
+
+    // Writes the surface in the encoding (the BMP writer stores B, G, R(, A) order, so the
+    // decoder hands back a BGR surface) and returns the file's path.
+    std::filesystem::path save(SDL_Surface* surface, Encoding encoding, const std::string& stem) {
+        const std::filesystem::path path = dir / (stem + (encoding == Encoding::Png ? ".png" : ".bmp"));
+        const int result = encoding == Encoding::Png ? IMG_SavePNG(surface, path.c_str())
+                                                     : SDL_SaveBMP(surface, path.c_str());
+        EXPECT_EQ(result, 0) << SDL_GetError();
+        return path;
+    }
+
+    LoadedImage load(const std::filesystem::path& path, Source source) {
+        SDL2_0ImageLoader loader;
+        if (source == Source::File) {
+            return loader.loadFromFile(path.wstring());
+        }
+        bytes = testsupport::readBytes(path);
+        return loader.loadFromMemory(reinterpret_cast<const unsigned char*>(bytes.data()),
+                                     static_cast<int>(bytes.size()));
+    }
+
+    static Pixel pixelAt(const LoadedImage& image, uint32_t x, uint32_t y) {
+        const unsigned char* p = image.pixels.get() + (static_cast<size_t>(y) * image.width + x) * 4;
+        return {p[0], p[1], p[2], p[3]};
+    }
+
+    // The log lines of a successful load, in order, around `middle`.
+    static std::vector<std::wstring> successLines(Source source, const std::filesystem::path& path,
+                                                  const std::vector<std::wstring>& middle = {}) {
+        std::vector<std::wstring> lines;
+        lines.push_back(source == Source::File
+                            ? L"SDL2.0ImageLoader: Loading image from file: " + path.wstring()
+                            : L"SDL2.0ImageLoader: Loading image from memory.");
+        lines.insert(lines.end(), middle.begin(), middle.end());
+        lines.push_back(source == Source::File ? L"SDL2.0ImageLoader: Image loaded from file."
+                                               : L"SDL2.0ImageLoader: Image loaded from memory.");
+        return lines;
+    }
+
+    testsupport::TempDir dir;
+    std::string bytes;
+};
+
+class SDL2_0ImageLoaderRouteTest : public SDL2_0ImageLoaderTest, public testing::WithParamInterface<Route> {};
+
+// 32-bit sources: colour premultiplied by alpha, whatever the channel order in the file.
+TEST_P(SDL2_0ImageLoaderRouteTest, PremultipliesThirtyTwoBitPixels) {
+    struct Case {
+        Pixel in;
+        Pixel out;
+    };
+    const std::vector<Case> cases = {
+        {{200, 100, 50, 128}, {100, 50, 25, 128}},  // 128 / 255 × 200 = 100.39
+        {{255, 255, 255, 0}, {0, 0, 0, 0}},        {{17, 201, 99, 0}, {0, 0, 0, 0}},
+        {{12, 34, 56, 255}, {12, 34, 56, 255}},    {{255, 0, 128, 255}, {255, 0, 128, 255}},
+        {{255, 255, 255, 64}, {64, 64, 64, 64}},
+    };
+    std::vector<Pixel> pixels;
+    for (const Case& c : cases) {
+        pixels.push_back(c.in);
+    }
+    // Three columns: rows are 12 bytes, so a reader that mixes up rows and columns shows.
+    const SurfacePtr surface = makeSurface(SDL_PIXELFORMAT_RGBA32, 3, 2, pixels);
+    ASSERT_TRUE(surface);
+    const auto path = save(surface.get(), GetParam().encoding, "rgba");
+
+    testsupport::LogCapture log;
+    const LoadedImage image = load(path, GetParam().source);
+    ASSERT_NE(image.pixels, nullptr);
+    ASSERT_EQ(image.width, 3u);
+    ASSERT_EQ(image.height, 2u);
+    for (size_t i = 0; i < cases.size(); ++i) {
+        EXPECT_EQ(pixelAt(image, i % 3, i / 3), cases[i].out) << "pixel " << i;
+    }
+    EXPECT_EQ(log.messages, successLines(GetParam().source, path));
+}
+
+// Every colour value survives unchanged at full alpha (no rounding loss in the premultiply).
+TEST_P(SDL2_0ImageLoaderRouteTest, OpaquePixelsKeepEveryColourValue) {
+    std::vector<Pixel> pixels;
+    for (int v = 0; v < 256; ++v) {
+        pixels.push_back({static_cast<unsigned char>(v), static_cast<unsigned char>(255 - v),
+                          static_cast<unsigned char>(v / 2), 255});
+    }
+    const SurfacePtr surface = makeSurface(SDL_PIXELFORMAT_RGBA32, 256, 1, pixels);
+    ASSERT_TRUE(surface);
+    const LoadedImage image = load(save(surface.get(), GetParam().encoding, "opaque"), GetParam().source);
+    ASSERT_EQ(image.width, 256u);
+    for (uint32_t x = 0; x < 256; ++x) {
+        EXPECT_EQ(pixelAt(image, x, 0), pixels[x]) << "x " << x;
+    }
+}
+
+// 24-bit sources become opaque RGBA. Three pixels a row leave each source row padded from 9 to
+// 12 bytes, so the rows only come out right when the surface's pitch is honoured.
+TEST_P(SDL2_0ImageLoaderRouteTest, ExpandsTwentyFourBitPixelsAndHonoursRowPadding) {
+    const std::vector<Pixel> pixels = {
+        {10, 20, 30, 0},    {40, 50, 60, 0},    {70, 80, 90, 0},    {100, 110, 120, 0}, {130, 140, 150, 0},
+        {160, 170, 180, 0}, {190, 200, 210, 0}, {220, 230, 240, 0}, {1, 2, 3, 0},
+    };
+    const SurfacePtr surface = makeSurface(SDL_PIXELFORMAT_RGB24, 3, 3, pixels);
+    ASSERT_TRUE(surface);
+    const auto path = save(surface.get(), GetParam().encoding, "rgb");
+
+    // The case only tests the padding when the decoded surface really is padded.
+    {
+        SurfacePtr decoded(IMG_Load(path.c_str()));
+        ASSERT_TRUE(decoded);
+        ASSERT_EQ(decoded->format->BytesPerPixel, 3);
+        ASSERT_GT(decoded->pitch, 9);
+    }
+
+    testsupport::LogCapture log;
+    const LoadedImage image = load(path, GetParam().source);
+    ASSERT_NE(image.pixels, nullptr);
+    ASSERT_EQ(image.width, 3u);
+    ASSERT_EQ(image.height, 3u);
+    for (uint32_t i = 0; i < 9; ++i) {
+        const Pixel expected = {pixels[i][0], pixels[i][1], pixels[i][2], 255};
+        EXPECT_EQ(pixelAt(image, i % 3, i / 3), expected) << "pixel " << i;
+    }
+    EXPECT_EQ(log.messages, successLines(GetParam().source, path,
+                                         {L"SDL2.0ImageLoader: Image 24bit.  Assuming 24bit RGB format."}));
+}
+
+TEST_P(SDL2_0ImageLoaderRouteTest, RejectsPaletteImages) {
+    SurfacePtr surface(SDL_CreateRGBSurfaceWithFormat(0, 3, 2, 8, SDL_PIXELFORMAT_INDEX8));
+    ASSERT_TRUE(surface);
+    const SDL_Color colours[2] = {{255, 0, 0, 255}, {0, 0, 255, 255}};
+    SDL_SetPaletteColors(surface->format->palette, colours, 0, 2);
+    const auto path = save(surface.get(), GetParam().encoding, "palette");
+
+    testsupport::LogCapture log;
+    const LoadedImage image = load(path, GetParam().source);
+    EXPECT_EQ(image.pixels, nullptr);
+    EXPECT_EQ(image.width, 0u);
+    EXPECT_EQ(image.height, 0u);
+    const bool fromFile = GetParam().source == Source::File;
+    const std::vector<std::wstring> expected = {
+        fromFile ? L"SDL2.0ImageLoader: Loading image from file: " + path.wstring()
+                 : L"SDL2.0ImageLoader: Loading image from memory.",
+        L"SDL2.0ImageLoader: Could not load image. Image neither 32- or 24-bits.",
+        fromFile ? L"SDL2.0ImageLoader: Could not load image from file."
+                 : L"SDL2.0ImageLoader: Could not load image from memory.",
+    };
+    EXPECT_EQ(log.messages, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(SDL2_0ImageLoader, SDL2_0ImageLoaderRouteTest,
+                         testing::Values(Route{Encoding::Png, Source::File},
+                                         Route{Encoding::Png, Source::Memory},
+                                         Route{Encoding::Bmp, Source::File},
+                                         Route{Encoding::Bmp, Source::Memory}),
+                         routeName);
+
+TEST_F(SDL2_0ImageLoaderTest, WarnsAboutImagesLargerThan1024ButReturnsThem) {
+    struct Case {
+        int width;
+        int height;
+        bool warns;
+    };
+    for (const Case c : {Case{1024, 1024, false}, Case{1025, 1, true}, Case{1, 1025, true}}) {
+        const SurfacePtr surface(
+            SDL_CreateRGBSurfaceWithFormat(0, c.width, c.height, 0, SDL_PIXELFORMAT_RGBA32));
+        ASSERT_TRUE(surface);
+        const std::string stem = "size" + std::to_string(c.width) + "x" + std::to_string(c.height);
+        const auto path = save(surface.get(), Encoding::Png, stem);
+        const std::wstring dimensions = std::to_wstring(c.width) + L"x" + std::to_wstring(c.height) + L")";
+        const std::wstring fileWarning = L"SDL2.0ImageLoader: Warning: image (" + path.wstring() +
+                                         L") dimensions greater than 1024 (" + dimensions;
+        const std::wstring memoryWarning =
+            L"SDL2.0ImageLoader: Warning: image dimensions greater than 1024 (" + dimensions;
+
+        for (const Source source : {Source::File, Source::Memory}) {
+            testsupport::LogCapture log;
+            const LoadedImage image = load(path, source);
+            EXPECT_NE(image.pixels, nullptr);
+            EXPECT_EQ(image.width, static_cast<uint32_t>(c.width));
+            EXPECT_EQ(image.height, static_cast<uint32_t>(c.height));
+            std::vector<std::wstring> expected = successLines(source, path);
+            if (c.warns) {
+                expected.push_back(source == Source::File ? fileWarning : memoryWarning);
+            }
+            EXPECT_EQ(log.messages, expected) << stem << (source == Source::File ? " file" : " memory");
+        }
+    }
+}
+
+TEST_F(SDL2_0ImageLoaderTest, MissingFileGivesAnEmptyImage) {
+    const std::wstring path = (dir / "no such image.png").wstring();
+    testsupport::LogCapture log;
+    const LoadedImage image = SDL2_0ImageLoader().loadFromFile(path);
+    EXPECT_EQ(image.pixels, nullptr);
+    EXPECT_EQ(image.width, 0u);
+    EXPECT_EQ(image.height, 0u);
+    const std::vector<std::wstring> expected = {
+        L"SDL2.0ImageLoader: Loading image from file: " + path,
+        L"SDL2.0ImageLoader: Could not load image from file.",
+    };
+    EXPECT_EQ(log.messages, expected);
+}
+
+TEST_F(SDL2_0ImageLoaderTest, FileWithoutImageDataGivesAnEmptyImage) {
+    const auto path = dir / "not-an-image.png";
+    testsupport::writeBytes(path, "this is plain text, not a PNG file");
+    testsupport::LogCapture log;
+    const LoadedImage image = SDL2_0ImageLoader().loadFromFile(path.wstring());
+    EXPECT_EQ(image.pixels, nullptr);
+    EXPECT_TRUE(log.contains(L"SDL2.0ImageLoader: Could not load image from file."));
+}
+
+TEST_F(SDL2_0ImageLoaderTest, UnreadableMemoryGivesAnEmptyImage) {
+    const std::string garbage = "\x89PNG\r\n\x1a\n but the rest is not a PNG stream at all";
+    // A valid PNG cut short after its header.
+    const SurfacePtr surface = makeSurface(SDL_PIXELFORMAT_RGBA32, 2, 2, std::vector<Pixel>(4, {1, 2, 3, 4}));
+    ASSERT_TRUE(surface);
+    const std::string truncated =
+        testsupport::readBytes(save(surface.get(), Encoding::Png, "cut")).substr(0, 40);
+
+    struct Case {
+        const char* what;
+        const unsigned char* data;
+        int size;
+    };
+    const std::vector<Case> cases = {
+        {"garbage", reinterpret_cast<const unsigned char*>(garbage.data()), static_cast<int>(garbage.size())},
+        {"truncated", reinterpret_cast<const unsigned char*>(truncated.data()),
+         static_cast<int>(truncated.size())},
+        {"empty", reinterpret_cast<const unsigned char*>(garbage.data()), 0},
+        {"negative size", reinterpret_cast<const unsigned char*>(garbage.data()), -5},
+        {"null", nullptr, 100},
+    };
+    for (const Case& c : cases) {
+        testsupport::LogCapture log;
+        const LoadedImage image = SDL2_0ImageLoader().loadFromMemory(c.data, c.size);
+        EXPECT_EQ(image.pixels, nullptr) << c.what;
+        EXPECT_EQ(image.width, 0u) << c.what;
+        EXPECT_EQ(image.height, 0u) << c.what;
+        const std::vector<std::wstring> expected = {
+            L"SDL2.0ImageLoader: Loading image from memory.",
+            L"SDL2.0ImageLoader: Could not load image from memory.",
+        };
+        EXPECT_EQ(log.messages, expected) << c.what;
+    }
+}
+
+TEST_F(SDL2_0ImageLoaderTest, ReleaseHandsOverAnArrayNewBuffer) {
+    const SurfacePtr surface = makeSurface(SDL_PIXELFORMAT_RGBA32, 1, 1, {{9, 8, 7, 255}});
+    ASSERT_TRUE(surface);
+    LoadedImage image = load(save(surface.get(), Encoding::Png, "one"), Source::Memory);
+    unsigned char* pixels = image.release();
+    ASSERT_NE(pixels, nullptr);
+    EXPECT_EQ(image.pixels, nullptr);
+    EXPECT_EQ(pixels[0], 9);
+    EXPECT_EQ(pixels[3], 255);
+    delete[] pixels;
+}
+
+}  // namespace
