@@ -49,8 +49,6 @@ void ThrumvaleSounder::loadPitchTable(const std::wstring& pitchDirectory) {
         LOG(L"ThrumvaleSounder: No pitch files loaded from " << pitchDirectory
                                                              << L"; using the built-in pitch column.");
         pitchTable.addColumn(L"(built-in)", kBuiltInColumn);
-    } else {
-        LOG(L"ThrumvaleSounder: Loaded " << loaded << L" pitch columns from " << pitchDirectory);
     }
 }
 

@@ -387,7 +387,7 @@ TEST_F(ThrumvaleSounderTest, ColumnsFollowTheFileNamesAndOddLinesAreHandled) {
     }
     EXPECT_EQ(skipped, 7);
     EXPECT_TRUE(log.containsPrefix(L"PitchTable: Ignoring the lines after the eighth value in "));
-    EXPECT_TRUE(log.containsPrefix(L"ThrumvaleSounder: Loaded 4 pitch columns from "));
+    EXPECT_FALSE(log.containsPrefix(L"ThrumvaleSounder: "));
     // A short column still sounds on every row.
     sounder->playDirectionNote(0.99f, 3);
     sounder->playDistanceNote(7, 3, 0.0f, 0.5f);
