@@ -6,6 +6,7 @@
 #include "engine/helper/DebugLog.h"
 #include "engine/helper/KeyManager.h"
 #include "engine/sound/Sounder.h"
+#include "src/ThrumvaleSounder.h"
 
 void AppSettings::initialise(Application& /*application*/, KeyManager& keyManager) {
     drawingAreaWidth = 1280;
@@ -30,7 +31,7 @@ std::shared_ptr<Drawer> AppSettings::createDrawer(const std::wstring& /*name*/) 
 }
 
 std::shared_ptr<Sounder> AppSettings::createSounder() {
-    return nullptr;
+    return std::make_shared<ThrumvaleSounder>();
 }
 
 std::shared_ptr<GlobalData> AppSettings::createGlobalData() {

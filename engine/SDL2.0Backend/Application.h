@@ -9,6 +9,7 @@ class AudioDevice;
 class CmdLineParams;
 class GameStateCreatorBase;
 class GlobalData;
+class ResourceRegistry;
 
 // The engine's application: owns the window, the renderer, the audio device, the sounder and
 // the current game state, and runs the event loop. Everything here runs on the main thread
@@ -34,6 +35,8 @@ public:
                                       bool isStartState) = 0;
     virtual uint32_t getTicks() = 0;
     virtual AppSettings& getSettings() = 0;
+    // What the loading screen loads.
+    virtual ResourceRegistry& getResources() = 0;
     virtual std::shared_ptr<GlobalData>& getGlobalData() = 0;
     // Width and height of the drawing area in drawing-area units.
     virtual const float* getDrawingAreaSize() = 0;

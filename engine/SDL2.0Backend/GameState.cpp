@@ -16,6 +16,10 @@ void GameState::warpMouse(const float position[2]) {
     application->warpMouse(position);
 }
 
+ResourceRegistry& GameState::getResources() {
+    return application->getResources();
+}
+
 const float* GameState::getDrawingAreaSize() {
     return application->getDrawingAreaSize();
 }

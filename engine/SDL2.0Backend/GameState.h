@@ -5,6 +5,7 @@
 
 class Application;
 class Drawer;
+class ResourceRegistry;
 class Sounder;
 
 // One state of the game (loading screen, play). The application's event loop calls it on the
@@ -41,6 +42,7 @@ public:
     void changeState(const std::wstring& name);
     void quit();
     void warpMouse(const float position[2]);
+    ResourceRegistry& getResources();
     const float* getDrawingAreaSize();
 
 protected:

@@ -9,6 +9,7 @@
 
 #include "engine/SDL2.0Backend/GameState.h"
 #include "engine/SDL2.0Backend/GlobalData.h"
+#include "engine/SDL2.0Backend/LoadingScreen.h"
 #include "engine/SDL2.0Backend/SDL2_0AudioDevice.h"
 #include "engine/drawing/Drawer.h"
 #include "engine/helper/DebugLog.h"
@@ -40,6 +41,8 @@ bool isHeadlessDriver(const char* driver) {
     const char* requested = std::getenv("SDL_VIDEODRIVER");
     return requested == nullptr || std::strstr(requested, driver) == nullptr;
 }
+
+GameStateCreator<LoadingScreen> loadingScreenCreator;
 
 }  // namespace
 
@@ -117,6 +120,9 @@ void SDL2_0Application::init(CmdLineParams& params) {
     } else {
         LOG(L"SDL2.0Application: SDL_image initialised.");
     }
+
+currentState = loadingScreenCreator.create(this, sounder);
+static_cast<LoadingScreen&>(*currentState).setColours(settings.loadingScreenParameters);
 
     LOG(L"SDL2.0Application: Initialisation complete.");
 }

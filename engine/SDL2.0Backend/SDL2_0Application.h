@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/SDL2.0Backend/Application.h"
+#include "engine/SDL2.0Backend/ResourceRegistry.h"
 #include "engine/SDL2.0Backend/SDL2_0KeyManager.h"
 #include "engine/helper/CmdLineParams.h"
 #include "engine/sound/AudioDevice.h"
@@ -39,6 +40,7 @@ public:
     void registerStateCreator(const std::wstring& name, GameStateCreatorBase* creator, bool isStartState) override;
     uint32_t getTicks() override;
     AppSettings& getSettings() override { return settings; }
+    ResourceRegistry& getResources() override { return resources; }
     std::shared_ptr<GlobalData>& getGlobalData() override { return globalData; }
     const float* getDrawingAreaSize() override { return drawingAreaSize; }
     std::shared_ptr<AudioDevice>& getAudioDevice() override { return audioDevice; }
@@ -85,6 +87,7 @@ private:
     SDL_Window* window = nullptr;
     SDL_GLContext glContext = nullptr;
     AppSettings settings;
+    ResourceRegistry resources;
     std::shared_ptr<GlobalData> globalData;
     float drawingAreaSize[2] = {0.0f, 0.0f};
     std::shared_ptr<AudioDevice> audioDevice;

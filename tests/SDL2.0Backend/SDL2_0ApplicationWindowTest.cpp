@@ -1,0 +1,165 @@
+// The application started for real on the test's virtual screen, with SDL's dummy audio.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+#include "engine/SDL2.0Backend/GameState.h"
+#include "engine/SDL2.0Backend/SDL2_0Application.h"
+#include "engine/drawing/Drawer.h"
+#include "engine/helper/KeyManager.h"
+
+using testsupport::LogCapture;
+
+namespace {
+
+class PointerState : public GameState {
+public:
+    PointerState(Application* application, std::shared_ptr<Sounder> sounder)
+        : GameState(application, std::move(sounder)) {}
+    void update() override { ++updates; }
+    void draw(std::shared_ptr<Drawer>& /*drawer*/, float interpolation) override {
+        ++draws;
+        lastInterpolation = interpolation;
+    }
+    void mouseMove(const float position[2]) override { moves.push_back({position[0], position[1]}); }
+    void mouseDown(unsigned char button, const float position[2]) override {
+        presses.push_back({static_cast<float>(button), position[0], position[1]});
+    }
+    void keyDown(const std::wstring& action, const std::wstring& /*keyName*/, int /*modifier*/) override {
+        if (action == L"Escape") quit();
+    }
+    std::wstring getName() override { return L"PointerState"; }
+
+    int updates = 0;
+    int draws = 0;
+    float lastInterpolation = -1.0f;
+    std::vector<std::vector<float>> moves;
+    std::vector<std::vector<float>> presses;
+};
+
+GameStateCreator<PointerState> pointerCreator;
+
+// True when `expected` appears in `messages` in this order (other messages may come between).
+bool inOrder(const std::vector<std::wstring>& messages, const std::vector<std::wstring>& expected,
+             std::wstring& missing) {
+    size_t next = 0;
+    for (const std::wstring& message : messages) {
+        if (next < expected.size() && message == expected[next]) ++next;
+    }
+    if (next < expected.size()) missing = expected[next];
+    return next == expected.size();
+}
+
+class SDL2_0ApplicationWindow : public testing::Test {
+protected:
+    void SetUp() override {
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        if (std::getenv("DISPLAY") == nullptr) {
+            GTEST_SKIP() << "needs a display (scripts/test.sh runs the suite under Xvfb)";
+        }
+    }
+};
+
+}  // namespace
+
+TEST_F(SDL2_0ApplicationWindow, StartsRunsAndShutsDownInOrder) {
+    std::filesystem::remove(KeyManager::getDefaultKeyFilePath());
+    LogCapture log;
+    auto app = std::make_unique<SDL2_0Application>();
+    CmdLineParams params({L"--window", L"-w", L"640", L"-h", L"360"});
+    app->init(params);
+    ASSERT_FALSE(app->startupFailed());
+    ASSERT_NE(app->getWindow(), nullptr);
+    ASSERT_TRUE(app->getDrawer());
+
+    const std::vector<std::wstring> expected = {
+        L"SDL2.0Application: Initialised AppSettings.",
+        L"SDL2.0Application: Handled all command line params.",
+        L"SDL2.0Application: Screen width = 640; Screen height = 360",
+        L"SDL2.0Application: SDL Initialised",
+        L"SDL2.0Application: Window constructed.",
+        L"SDL2.0Application: OpenGL context created.",
+        L"SDL2.0Application: Drawer initialised.",
+        L"SDL2.0Application: Initialised 0 joysticks.",
+        L"SDL2.0Application: Using SDL2.0AudioDevice for sound",
+        L"SDL2.0Application: Sounder initialised.",
+        L"SDL2.0Application: Audio device started.",
+        L"SDL2.0Application: Audio device num channels: 2(in) 2(out)",
+        L"SDL2.0Application: Audio device samplerate: 44100",
+        L"SDL2.0Application: SDL_image initialised.",
+        L"SDL2.0Application: Initialisation complete.",
+    };
+    std::wstring missing;
+    EXPECT_TRUE(inOrder(log.messages, expected, missing)) << "missing or out of order: " << std::string(missing.begin(), missing.end());
+
+    // Same aspect as the drawing area: 1280 × 720 units on 640 × 360 pixels.
+    EXPECT_FLOAT_EQ(app->getDrawingAreaSize()[0], 1280.0f);
+    EXPECT_FLOAT_EQ(app->getDrawingAreaSize()[1], 720.0f);
+
+    app->registerStateCreator(L"Pointer", &pointerCreator, true);
+    app->setState(L"-start state-");
+    auto* state = dynamic_cast<PointerState*>(app->getCurrentState().get());
+    ASSERT_NE(state, nullptr);
+
+    SDL_Event motion{};
+    motion.type = SDL_MOUSEMOTION;
+    motion.motion.x = 320;
+    motion.motion.y = 90;
+    SDL_PushEvent(&motion);
+    SDL_Event press{};
+    press.type = SDL_MOUSEBUTTONDOWN;
+    press.button.button = SDL_BUTTON_LEFT;
+    press.button.x = 640;
+    press.button.y = 360;
+    SDL_PushEvent(&press);
+    for (int i = 0; i < 5; ++i) app->runFrame();
+
+    ASSERT_FALSE(state->moves.empty());
+    EXPECT_FLOAT_EQ(state->moves.front()[0], 640.0f);
+    EXPECT_FLOAT_EQ(state->moves.front()[1], 180.0f);
+    ASSERT_EQ(state->presses.size(), 1u);
+    EXPECT_FLOAT_EQ(state->presses[0][1], 1280.0f);
+    EXPECT_EQ(state->draws, 5);
+    EXPECT_GE(state->lastInterpolation, 0.0f);
+    EXPECT_LT(state->lastInterpolation, 1.0f);
+
+    // Escape (bound by default) makes the state quit; the loop then ends.
+    SDL_Event escape{};
+    escape.type = SDL_KEYDOWN;
+    escape.key.keysym.sym = SDLK_ESCAPE;
+    SDL_PushEvent(&escape);
+    app->run();
+    EXPECT_TRUE(app->isQuitRequested());
+    EXPECT_TRUE(log.contains(L"SDL2.0Application: Event loop finished."));
+
+    const std::wstring keyFile = KeyManager::getDefaultKeyFilePath();
+    EXPECT_FALSE(std::filesystem::exists(keyFile));
+    app.reset();
+    EXPECT_TRUE(std::filesystem::exists(keyFile)) << "written at shutdown when it was missing";
+}
+
+TEST_F(SDL2_0ApplicationWindow, QuitInTheMiddleOfABatchStillFinishesTheFrame) {
+    auto app = std::make_unique<SDL2_0Application>();
+    CmdLineParams params({L"--window", L"-w", L"320", L"-h", L"180"});
+    app->init(params);
+    ASSERT_FALSE(app->startupFailed());
+    app->registerStateCreator(L"Pointer", &pointerCreator, true);
+    app->setState(L"Pointer");
+    auto* state = dynamic_cast<PointerState*>(app->getCurrentState().get());
+
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_Event motion{};
+    motion.type = SDL_MOUSEMOTION;
+    SDL_PushEvent(&quit);
+    SDL_PushEvent(&motion);
+    app->run();
+    EXPECT_EQ(state->draws, 1) << "one frame: the rest of the batch, an update and a draw";
+    EXPECT_GE(state->moves.size(), 1u) << "the events after the quit are still dispatched";
+}
