@@ -1,0 +1,258 @@
+// Draws the game's built-in images and writes them as RGBA PNG files:
+//   MainAtlas.png    1024 × 512, the six white shapes of the main atlas
+//   PlayerTrail.png  64 × 8, the texture of the player's trail ribbon
+//   DefaultLine.png  8 × 8, the renderer's default line image "-default-line-"
+// Every pixel is white; the shapes live in the alpha channel. The PNGs are committed and
+// compiled into the program, so this only needs running after a change here:
+//   lunnet-image-generator [output folder, default "assets"]
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// An 8-bit alpha mask that becomes a white RGBA image.
+class AlphaImage {
+public:
+    AlphaImage(int width, int height)
+        : width(width), height(height), alpha(static_cast<size_t>(width * height)) {}
+
+    void set(int x, int y, double value) {
+        alpha[static_cast<size_t>(y * width + x)] =
+            static_cast<unsigned char>(std::lround(std::clamp(value, 0.0, 255.0)));
+    }
+
+    bool savePNG(const std::string& path) const {
+        SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
+        if (surface == nullptr) {
+            std::fprintf(stderr, "Could not create a surface: %s\n", SDL_GetError());
+            return false;
+        }
+        auto* bytes = static_cast<unsigned char*>(surface->pixels);
+        for (int y = 0; y < height; ++y) {
+            unsigned char* row = bytes + static_cast<size_t>(y) * surface->pitch;
+            for (int x = 0; x < width; ++x) {
+                row[x * 4 + 0] = 255;
+                row[x * 4 + 1] = 255;
+                row[x * 4 + 2] = 255;
+                row[x * 4 + 3] = alpha[static_cast<size_t>(y * width + x)];
+            }
+        }
+        const bool saved = IMG_SavePNG(surface, path.c_str()) == 0;
+        if (!saved) {
+            std::fprintf(stderr, "Could not write %s: %s\n", path.c_str(), SDL_GetError());
+        }
+        SDL_FreeSurface(surface);
+        return saved;
+    }
+
+    const int width;
+    const int height;
+
+private:
+    std::vector<unsigned char> alpha;
+};
+
+// Monotone cubic (Fritsch–Carlson) interpolation through points sorted by x: smooth, passes
+// through every point exactly and never overshoots between them. Constant beyond the ends.
+class MonotoneCurve {
+public:
+    MonotoneCurve(std::vector<double> xs, std::vector<double> ys) : x(std::move(xs)), y(std::move(ys)) {
+        const size_t n = x.size();
+        std::vector<double> secant(n - 1);
+        for (size_t i = 0; i + 1 < n; ++i) {
+            secant[i] = (y[i + 1] - y[i]) / (x[i + 1] - x[i]);
+        }
+        slope.assign(n, 0.0);
+        slope[0] = secant[0];
+        slope[n - 1] = secant[n - 2];
+        for (size_t i = 1; i + 1 < n; ++i) {
+            slope[i] = (secant[i - 1] * secant[i] <= 0.0) ? 0.0 : (secant[i - 1] + secant[i]) / 2.0;
+        }
+        for (size_t i = 0; i + 1 < n; ++i) {
+            if (secant[i] == 0.0) {
+                slope[i] = 0.0;
+                slope[i + 1] = 0.0;
+                continue;
+            }
+            const double a = slope[i] / secant[i];
+            const double b = slope[i + 1] / secant[i];
+            const double length = std::hypot(a, b);
+            if (length > 3.0) {
+                slope[i] = 3.0 / length * a * secant[i];
+                slope[i + 1] = 3.0 / length * b * secant[i];
+            }
+        }
+    }
+
+    double operator()(double at) const {
+        if (at <= x.front())
+            return y.front();
+        if (at >= x.back())
+            return y.back();
+        const size_t i = static_cast<size_t>(std::upper_bound(x.begin(), x.end(), at) - x.begin()) - 1;
+        const double h = x[i + 1] - x[i];
+        const double t = (at - x[i]) / h;
+        const double t2 = t * t;
+        const double t3 = t2 * t;
+        return (2 * t3 - 3 * t2 + 1) * y[i] + (t3 - 2 * t2 + t) * h * slope[i] +
+               (-2 * t3 + 3 * t2) * y[i + 1] + (t3 - t2) * h * slope[i + 1];
+    }
+
+private:
+    std::vector<double> x;
+    std::vector<double> y;
+    std::vector<double> slope;
+};
+
+// Draws a round shape centred in the size × size square at (left, top). `fromEdge` lists the
+// alpha of the centre row's pixels from the square's edge inwards; `inside` is the alpha of
+// everything nearer the centre than the last listed pixel. The listed pixels are the curve's
+// points, so the centre row (both rows through the centre of an even square) shows exactly
+// the listed values and every other pixel follows the same curve by its distance from the
+// centre. Alpha falls to 0 within one pixel outside the outermost listed pixel (the square's
+// corners).
+void drawRoundShape(AlphaImage& image, int left, int top, int size, const std::vector<double>& fromEdge,
+                    double inside) {
+    const double centre = size / 2.0;
+    const double rowOffset = (size / 2 + 0.5) - centre;  // 0.5 for an even square, 0 for odd
+    std::vector<double> distances;
+    std::vector<double> values;
+    auto distanceOfPixel = [&](double i) { return std::hypot(centre - (i + 0.5), rowOffset); };
+    // Points by growing distance: the inside, the listed pixels inwards-out, a clear rim.
+    distances.push_back(distanceOfPixel(static_cast<double>(fromEdge.size())));
+    values.push_back(inside);
+    for (size_t i = fromEdge.size(); i-- > 0;) {
+        distances.push_back(distanceOfPixel(static_cast<double>(i)));
+        values.push_back(fromEdge[i]);
+    }
+    distances.push_back(distances.back() + 1.0);
+    values.push_back(0.0);
+    const MonotoneCurve curve(distances, values);
+
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            const double distance = std::hypot(x + 0.5 - centre, y + 0.5 - centre);
+            image.set(left + x, top + y, curve(distance));
+        }
+    }
+}
+
+// The droplet: a pointed top, widest (26 pixels at half alpha) around row 36 and a round
+// bottom ending in row 52; its edge is anti-aliased over 4 pixels by the distance from each
+// pixel centre to the outline.
+void drawDroplet(AlphaImage& image, int left, int top, int width, int height) {
+    const double centreX = width / 2.0;
+    const double tipY = 3.5;
+    const double bellyY = 37.5;
+    const double radius = 13.5;
+    // Half the droplet's width at height y: a sine-shaped taper from the tip to the belly
+    // (smooth where it meets the round bottom), then a half circle.
+    auto halfWidth = [&](double y) {
+        if (y <= tipY)
+            return 0.0;
+        if (y <= bellyY)
+            return radius * std::pow(std::sin(kPi / 2.0 * (y - tipY) / (bellyY - tipY)), 1.5);
+        const double below = y - bellyY;
+        return below >= radius ? 0.0 : std::sqrt(radius * radius - below * below);
+    };
+    std::vector<std::pair<double, double>> outline;
+    for (double y = tipY; y <= bellyY + radius; y += 0.01) {
+        outline.emplace_back(centreX - halfWidth(y), y);
+        outline.emplace_back(centreX + halfWidth(y), y);
+    }
+    constexpr double kEdgeWidth = 4.0;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const double px = x + 0.5;
+            const double py = y + 0.5;
+            double nearest = 1e9;
+            for (const auto& [ox, oy] : outline) {
+                nearest = std::min(nearest, std::hypot(px - ox, py - oy));
+            }
+            const bool inside = std::fabs(px - centreX) < halfWidth(py);
+            const double signedDistance = inside ? nearest : -nearest;
+            const double t = std::clamp(signedDistance / kEdgeWidth + 0.5, 0.0, 1.0);
+            image.set(left + x, top + y, 255.0 * t * t * (3.0 - 2.0 * t));
+        }
+    }
+}
+
+AlphaImage drawMainAtlas() {
+    AlphaImage atlas(1024, 512);
+
+    // "FlowerRing", 502 × 502 at (0, 0): a ring, opaque for 23 pixels, clear inside.
+    std::vector<double> ring = {3, 9, 20, 41, 71, 125};
+    ring.insert(ring.end(), 23, 255.0);
+    ring.insert(ring.end(), {247, 105, 67, 38, 19, 8, 3, 1});
+    drawRoundShape(atlas, 0, 0, 502, ring, 0.0);
+
+    // "Flower", 128 × 128 at (503, 0): a disc of radius about 53 with a soft halo.
+    drawRoundShape(atlas, 503, 0, 128, {2, 4, 7, 13, 20, 31, 44, 61, 81, 103, 212}, 255.0);
+
+    // "PlayerBlur", 64 × 64 at (632, 0): a blurred disc, opaque within a radius of about 12.
+    drawRoundShape(atlas, 632, 0, 64,
+                   {2, 4, 8, 15, 26, 40, 59, 81, 107, 135, 161, 186, 206, 223, 235, 243, 249, 252, 254, 254},
+                   255.0);
+
+    // "Player", 55 × 55 at (697, 0): a disc of radius about 23 with a 4-pixel soft edge.
+    drawRoundShape(atlas, 697, 0, 55, {4, 13, 34, 72, 194}, 255.0);
+
+    // "PlayerBullet", 32 × 53 at (753, 0).
+    drawDroplet(atlas, 753, 0, 32, 53);
+
+    // "Blob", 32 × 32 at (786, 0): a disc of radius about 12.5 with a soft edge.
+    drawRoundShape(atlas, 786, 0, 32, {26, 83, 148, 248}, 255.0);
+    return atlas;
+}
+
+// Every row the same: a ramp up over 20 pixels, 24 opaque pixels, the ramp down again.
+AlphaImage drawPlayerTrail() {
+    const std::vector<double> ramp = {2,   4,   8,   15,  26,  40,  59,  81,  107, 135,
+                                      161, 186, 206, 223, 235, 243, 249, 252, 254, 254};
+    std::vector<double> row = ramp;
+    row.insert(row.end(), 24, 255.0);
+    row.insert(row.end(), ramp.rbegin(), ramp.rend());
+
+    AlphaImage trail(64, 8);
+    for (int y = 0; y < trail.height; ++y) {
+        for (int x = 0; x < trail.width; ++x) {
+            trail.set(x, y, row[static_cast<size_t>(x)]);
+        }
+    }
+    return trail;
+}
+
+// A soft-edged stripe across the width, the same in every row.
+AlphaImage drawDefaultLine() {
+    const double row[8] = {2, 33, 192, 255, 255, 192, 33, 2};
+    AlphaImage line(8, 8);
+    for (int y = 0; y < line.height; ++y) {
+        for (int x = 0; x < line.width; ++x) {
+            line.set(x, y, row[x]);
+        }
+    }
+    return line;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string folder = argc > 1 ? argv[1] : "assets";
+    IMG_Init(IMG_INIT_PNG);
+    const bool saved = drawMainAtlas().savePNG(folder + "/MainAtlas.png") &&
+                       drawPlayerTrail().savePNG(folder + "/PlayerTrail.png") &&
+                       drawDefaultLine().savePNG(folder + "/DefaultLine.png");
+    IMG_Quit();
+    if (saved) {
+        std::printf("Wrote MainAtlas.png, PlayerTrail.png and DefaultLine.png to %s\n", folder.c_str());
+    }
+    return saved ? 0 : 1;
+}
