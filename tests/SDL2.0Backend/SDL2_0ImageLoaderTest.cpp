@@ -325,3 +325,27 @@ TEST_F(SDL2_0ImageLoaderTest, ReleaseHandsOverAnArrayNewBuffer) {
 }
 
 }  // namespace
+
+extern const unsigned char DefaultLine_png[];
+extern const unsigned int DefaultLine_png_size;
+
+namespace {
+
+// The renderers' built-in line image: 8 × 8, every row a white stripe with alpha
+// 2, 33, 192, 255, 255, 192, 33, 2, which the loader hands over as (α, α, α, α).
+TEST_F(SDL2_0ImageLoaderTest, DecodesTheBuiltInLineImagePremultiplied) {
+    const unsigned char alphas[8] = {2, 33, 192, 255, 255, 192, 33, 2};
+    const LoadedImage image =
+        SDL2_0ImageLoader().loadFromMemory(DefaultLine_png, static_cast<int>(DefaultLine_png_size));
+    ASSERT_NE(image.pixels, nullptr);
+    ASSERT_EQ(image.width, 8u);
+    ASSERT_EQ(image.height, 8u);
+    for (uint32_t y = 0; y < 8; ++y) {
+        for (uint32_t x = 0; x < 8; ++x) {
+            const unsigned char a = alphas[x];
+            EXPECT_EQ(pixelAt(image, x, y), (Pixel{a, a, a, a})) << "x " << x << " y " << y;
+        }
+    }
+}
+
+}  // namespace
