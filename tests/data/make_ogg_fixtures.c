@@ -24,8 +24,8 @@ static void writePages(FILE* out, ogg_stream_state* stream, int flush) {
 }
 
 /* Appends one logical stream of sines (frequency and amplitude per channel) to `out`. */
-static int encodeStream(FILE* out, int serial, long rate, int channels, long frames, const double* frequencies,
-                        const double* amplitudes) {
+static int encodeStream(FILE* out, int serial, long rate, int channels, long frames,
+                        const double* frequencies, const double* amplitudes) {
     vorbis_info info;
     vorbis_comment comment;
     vorbis_dsp_state dsp;
@@ -58,8 +58,8 @@ static int encodeStream(FILE* out, int serial, long rate, int channels, long fra
             float** buffer = vorbis_analysis_buffer(&dsp, (int)chunk);
             for (long i = 0; i < chunk; ++i) {
                 for (int c = 0; c < channels; ++c) {
-                    buffer[c][i] =
-                        (float)(amplitudes[c] * sin(2.0 * kPi * frequencies[c] * (double)(written + i) / (double)rate));
+                    buffer[c][i] = (float)(amplitudes[c] * sin(2.0 * kPi * frequencies[c] *
+                                                               (double)(written + i) / (double)rate));
                 }
             }
             vorbis_analysis_wrote(&dsp, (int)chunk);
@@ -106,17 +106,20 @@ int main(int argc, char** argv) {
     int failed = 0;
 
     FILE* out = openOutput(dir, "sine-stereo.ogg");
-    if (out == NULL) return 1;
+    if (out == NULL)
+        return 1;
     failed |= encodeStream(out, 1, 44100, 2, 4410, stereoFrequencies, stereoAmplitudes);
     fclose(out);
 
     out = openOutput(dir, "sine-mono.ogg");
-    if (out == NULL) return 1;
+    if (out == NULL)
+        return 1;
     failed |= encodeStream(out, 2, 22050, 1, 2205, monoFrequency, monoAmplitude);
     fclose(out);
 
     out = openOutput(dir, "chained.ogg");
-    if (out == NULL) return 1;
+    if (out == NULL)
+        return 1;
     failed |= encodeStream(out, 3, 44100, 2, 1000, stereoFrequencies, stereoAmplitudes);
     failed |= encodeStream(out, 4, 44100, 1, 2000, monoFrequency, monoAmplitude);
     fclose(out);
