@@ -16,7 +16,7 @@ runSuite() {
     ./scripts/build.sh "$buildDir" RelWithDebInfo "$@"
     # One virtual screen for the whole run; GL tests and the acceptance tests draw on it.
     SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy} \
-    xvfb-run -a -s "-screen 0 1280x720x24" \
+    xvfb-run -a -s "-screen 0 1280x720x24 -noreset" \
         ctest --test-dir "$buildDir" --output-on-failure -j "$jobs"
 }
 
