@@ -1,3 +1,9 @@
+// The note queue's fences are annotated for ThreadSanitizer (see the header); GCC still warns
+// that it cannot instrument them.
+#if defined(__SANITIZE_THREAD__) && defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wtsan"
+#endif
+
 #include "src/ThrumvaleSounder.h"
 
 #include <algorithm>
@@ -38,6 +44,8 @@ ThrumvaleSounder::ThrumvaleSounder(const std::wstring& pitchDirectory) {
     distanceVoices.setParameters(SimpleSynth::kNumParameters, kDistancePreset);
     loadPitchTable(pitchDirectory);
 }
+
+ThrumvaleSounder::~ThrumvaleSounder() = default;
 
 std::wstring ThrumvaleSounder::getDefaultPitchDirectory() {
     return FilePath::join(FilePath::getExeDir(), L"pitches");

@@ -10,7 +10,9 @@
 #include "src/StereoEcho.h"
 
 // GCC names its ThreadSanitizer build with __SANITIZE_THREAD__ rather than __has_feature, so
-// the queue's own detection misses it; give ThreadSanitizer the queue's happens-before edges.
+// the queue's own detection misses it: give ThreadSanitizer the happens-before edges of the
+// queue's fences, which it cannot see by itself. (The queue's code is instantiated only in
+// ThrumvaleSounder.cpp.)
 #if defined(__SANITIZE_THREAD__) && !defined(AE_TSAN_ANNOTATE_RELEASE)
 extern "C" void AnnotateHappensBefore(const char*, int, void*);
 extern "C" void AnnotateHappensAfter(const char*, int, void*);
@@ -47,7 +49,7 @@ public:
     ThrumvaleSounder();
     // Reads the pitch files in `pitchDirectory` (tools and tests).
     explicit ThrumvaleSounder(const std::wstring& pitchDirectory);
-    ~ThrumvaleSounder() override = default;
+    ~ThrumvaleSounder() override;
     ThrumvaleSounder(const ThrumvaleSounder&) = delete;
     ThrumvaleSounder& operator=(const ThrumvaleSounder&) = delete;
 
