@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,31 @@ bool waitForCalls(const RecordingCallback& callback, int count) {
     return false;
 }
 
+// Sets an environment variable for its lifetime, then restores the earlier value, so that
+// tests run later in the same process see the environment they started with.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value) : name(name) {
+        if (const char* previous = std::getenv(name)) {
+            saved = previous;
+        }
+        setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv() {
+        if (saved) {
+            setenv(name, saved->c_str(), 1);
+        } else {
+            unsetenv(name);
+        }
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* name;
+    std::optional<std::string> saved;
+};
+
 std::vector<int16_t> readSamples(const std::filesystem::path& file) {
     const std::string bytes = testsupport::readBytes(file);
     std::vector<int16_t> samples(bytes.size() / 2);
@@ -100,9 +126,9 @@ TEST(SDL2_0AudioDevice, FreshDeviceDefaults) {
 class SDL2_0AudioDeviceTest : public testing::Test {
 protected:
     void initAudio(const char* driver) {
-        setenv("SDL_AUDIODRIVER", driver, 1);
-        setenv("SDL_DISKAUDIOFILE", outputFile().c_str(), 1);
-        setenv("SDL_DISKAUDIODELAY", "2", 1);
+        environment.push_back(std::make_unique<ScopedEnv>("SDL_AUDIODRIVER", driver));
+        environment.push_back(std::make_unique<ScopedEnv>("SDL_DISKAUDIOFILE", outputFile().string()));
+        environment.push_back(std::make_unique<ScopedEnv>("SDL_DISKAUDIODELAY", "2"));
         ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0) << SDL_GetError();
         initialised = true;
     }
@@ -114,6 +140,7 @@ protected:
     [[nodiscard]] std::filesystem::path outputFile() const { return dir / "output.raw"; }
 
     testsupport::TempDir dir;
+    std::vector<std::unique_ptr<ScopedEnv>> environment;
     bool initialised = false;
 };
 
@@ -326,7 +353,7 @@ TEST_F(SDL2_0AudioDeviceTest, BadSampleRateIsRefused) {
 }
 
 TEST(SDL2_0AudioDevice, UnavailableDriverFailsToOpen) {
-    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    ScopedEnv driver("SDL_AUDIODRIVER", "no-such-driver");
     SDL2_0AudioDevice device;
     testsupport::LogCapture log;
     EXPECT_FALSE(device.start());

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -153,6 +154,10 @@ struct ExistingFileCase {
     std::string content;
     std::vector<std::pair<std::wstring, Actions>> expected;
 };
+
+void PrintTo(const ExistingFileCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class KeyManagerExistingFileTest : public KeyManagerTest,
                                    public testing::WithParamInterface<ExistingFileCase> {};
