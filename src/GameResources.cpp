@@ -1,0 +1,11 @@
+// The game's built-in images, registered with the engine's resource registry.
+#include <memory>
+
+#include "engine/SDL2.0Backend/ResourceRegistry.h"
+#include "src/MainAtlas.h"
+#include "src/PlayerTrail.h"
+
+void registerGameResources(ResourceRegistry& registry) {
+    registry.atlases.push_back(std::make_shared<MainAtlas>());
+    registry.singleImages.push_back(std::make_shared<PlayerTrail>());
+}
