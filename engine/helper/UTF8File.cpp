@@ -187,6 +187,8 @@ bool UTF8File::readLine(std::wstring& out) {
     const std::streamsize extracted = stream.gcount();
     if (stream.fail() && !stream.eof() && extracted >= static_cast<std::streamsize>(kMaxLineBytes)) {
         // The line does not fit the buffer: the rest of the file is not read.
+        LOG(L"UTF8File: Line longer than " << kMaxLineBytes << L" bytes; the rest of the file is not read: "
+                                           << filePath);
         return true;
     }
     size_t length = std::strlen(buffer);

@@ -153,7 +153,10 @@ TEST(UTF8File, LineLengthLimit) {
 
     // One byte more ends the reading: the rest of the file is not read.
     writeBytes(dir / "long.txt", "first\n" + longest + "a\nnever\n");
+    LogCapture log;
     const auto cut = readAllLines(dir / "long.txt");
+    EXPECT_TRUE(log.contains(L"UTF8File: Line longer than 16383 bytes; the rest of the file is not read: " +
+                             (dir / "long.txt").wstring()));
     ASSERT_EQ(cut.size(), 2u);
     EXPECT_EQ(cut[0], L"first");
 
