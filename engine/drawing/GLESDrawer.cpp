@@ -4,6 +4,9 @@
 #include <GL/glew.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <string>
 
 #include "engine/drawing/TextureAtlas.h"
@@ -546,9 +549,12 @@ void GLESDrawer::uploadProjection() {
 }
 
 void GLESDrawer::uploadModelView() {
-    const int location = currentShaderEntry().modelviewMatrixLocation;
-    if (location != -1) {
-        glUniformMatrix4fv(location, 1, GL_FALSE, modelView.data());
+    uploadModelView(currentShaderEntry());
+}
+
+void GLESDrawer::uploadModelView(const DrawerShader& shader) {
+    if (shader.modelviewMatrixLocation != -1) {
+        glUniformMatrix4fv(shader.modelviewMatrixLocation, 1, GL_FALSE, modelView.data());
     }
 }
 
@@ -648,34 +654,439 @@ const DrawerImage* GLESDrawer::getImage(const std::wstring& name) {
     return found == images.end() ? nullptr : &found->second;
 }
 
-void GLESDrawer::loadSingleImage(unsigned char* rgba, int, int, const std::wstring&) {
-    delete[] rgba;
+// Images and texture atlases
+
+namespace {
+
+// Floats per image vertex (x, y, u, v) and vertices per image quad.
+constexpr int kImageFloatsPerVertex = 4;
+constexpr int kImageVerticesPerQuad = 4;
+
+bool isValidImageSize(int width, int height) {
+    return width >= 1 && height >= 1 && width <= GLESDrawer::kMaxImageDimension &&
+           height <= GLESDrawer::kMaxImageDimension;
 }
 
-void GLESDrawer::loadTextureAtlas(unsigned char* rgba, int, int, TextureAtlas*) {
-    delete[] rgba;
+bool isPowerOfTwoSize(int width, int height) {
+    return GLESDrawer::powerOfTwo(width) == width && GLESDrawer::powerOfTwo(height) == height;
 }
 
-void GLESDrawer::releaseImage(const std::wstring&) {}
+// The four vertices of an image quad, in triangle-strip order.
+void appendQuad(std::vector<float>& vertices, float width, float height, float u0, float v0, float du,
+                float dv) {
+    const float quad[kImageVerticesPerQuad * kImageFloatsPerVertex] = {
+        0.0f,  0.0f, u0,      v0, 0.0f,  height, u0,      v0 + dv,
+        width, 0.0f, u0 + du, v0, width, height, u0 + du, v0 + dv};
+    vertices.insert(vertices.end(), std::begin(quad), std::end(quad));
+}
 
-void GLESDrawer::loadFont(const std::wstring&, float, const std::wstring&) {}
+}  // namespace
 
-void GLESDrawer::releaseFont(const std::wstring&) {}
+int GLESDrawer::powerOfTwo(int n) {
+    int result = 1;
+    while (result < n && result < kMaxImageDimension) {
+        result *= 2;
+    }
+    return result;
+}
 
-void GLESDrawer::setBlendMode(int) {}
+unsigned char* GLESDrawer::makePowerOfTwo(unsigned char* rgba, int width, int height, int& textureWidth,
+                                          int& textureHeight) {
+    LOG(L"GLESDrawer: Image is not power-of-two. Making it so.");
+    textureWidth = powerOfTwo(width);
+    textureHeight = powerOfTwo(height);
+    const std::size_t sourceRowBytes = static_cast<std::size_t>(width) * 4;
+    const std::size_t rowBytes = static_cast<std::size_t>(textureWidth) * 4;
+    auto* enlarged = new unsigned char[rowBytes * static_cast<std::size_t>(textureHeight)]();
 
-void GLESDrawer::addCustomBlendMode(int, CustomBlendMode*) {}
+    for (int y = 0; y < height; ++y) {
+        const unsigned char* source = rgba + static_cast<std::size_t>(y) * sourceRowBytes;
+        unsigned char* row = enlarged + static_cast<std::size_t>(y) * rowBytes;
+        std::memcpy(row, source, sourceRowBytes);
+        // Every added byte takes the row's last byte: the alpha of its last pixel.
+        std::fill(row + sourceRowBytes, row + rowBytes, source[sourceRowBytes - 1]);
+    }
+    // The rows below repeat the last source row, whose right part repeats its last byte: that
+    // is the last row just written.
+    const unsigned char* lastRow = enlarged + static_cast<std::size_t>(height - 1) * rowBytes;
+    for (int y = height; y < textureHeight; ++y) {
+        std::memcpy(enlarged + static_cast<std::size_t>(y) * rowBytes, lastRow, rowBytes);
+    }
 
-void GLESDrawer::drawImage(const std::wstring&, const float*, const float*, const float*, float) {}
+    LOG(L"GLESDrawer: Updated image dimensions: " << width << L"x" << height << L"(image) : " << textureWidth
+                                                  << L"x" << textureHeight << L"(texture)");
+    delete[] rgba;
+    return enlarged;
+}
 
-void GLESDrawer::drawRotatedImage(const std::wstring&, const float*, float, const float*, const float*,
-                                  const float*, float) {}
+unsigned int GLESDrawer::createTexture(unsigned char* rgba, int textureWidth, int textureHeight) {
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, textureWidth, textureHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    // Nothing is bound now: the next draw must bind its texture even if it was the last one.
+    boundTexture = 0;
+    delete[] rgba;
+    return texture;
+}
 
-void GLESDrawer::drawSubImage(const std::wstring&, const float*, const float*, const float*, const float*,
-                              const float*, float) {}
+void GLESDrawer::createQuadArray(const std::vector<float>& vertices, unsigned int& array,
+                                 unsigned int& buffer) {
+    constexpr GLsizei stride = kImageFloatsPerVertex * sizeof(float);
+    glGenVertexArrays(1, &array);
+    glBindVertexArray(array);
+    glGenBuffers(1, &buffer);
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(float)), vertices.data(),
+                 GL_STATIC_DRAW);
+    glVertexAttribPointer(positionAttribute, 2, GL_FLOAT, GL_FALSE, stride, nullptr);
+    glEnableVertexAttribArray(positionAttribute);
+    glVertexAttribPointer(texCoordAttribute, 2, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(2 * sizeof(float)));
+    glEnableVertexAttribArray(texCoordAttribute);
+    glBindVertexArray(0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    boundArray = 0;
+}
 
-void GLESDrawer::drawTiledImage(const std::wstring&, const float*, const float*, const float*, const float*,
-                                const float*, float) {}
+bool GLESDrawer::registerImage(const std::wstring& name, const DrawerImage& image) {
+    auto [entry, inserted] = images.emplace(name, image);
+    if (inserted) {
+        return true;
+    }
+    if (entry->second.texture == 0) {
+        // Drawn before it was loaded: the empty entry gives way.
+        entry->second = image;
+        return true;
+    }
+    return false;
+}
+
+void GLESDrawer::deleteImageObjects(unsigned int texture, unsigned int vertexArray,
+                                    unsigned int vertexBuffer) {
+    if (texture != 0) {
+        glDeleteTextures(1, &texture);
+        repeatWrapTextures.erase(texture);
+        if (texture == boundTexture) {
+            boundTexture = 0;
+        }
+    }
+    if (vertexBuffer != 0) {
+        glDeleteBuffers(1, &vertexBuffer);
+    }
+    if (vertexArray != 0) {
+        glDeleteVertexArrays(1, &vertexArray);
+        if (vertexArray == boundArray) {
+            boundArray = 0;
+        }
+    }
+}
+
+void GLESDrawer::loadSingleImage(unsigned char* rgba, int width, int height, const std::wstring& name) {
+    LOG(L"GLESDrawer: Loading single image: " << name);
+    if (rgba == nullptr) {
+        LOG(L"GLESDrawer: Could not load image " << name << L" No data passed in!");
+        return;
+    }
+    if (!isValidImageSize(width, height)) {
+        LOG(L"GLESDrawer: Could not load image " << name << L" Invalid dimensions: " << width << L"x"
+                                                 << height);
+        delete[] rgba;
+        return;
+    }
+
+    int textureWidth = width;
+    int textureHeight = height;
+    float texWidth = 1.0f;
+    float texHeight = 1.0f;
+    if (!isPowerOfTwoSize(width, height)) {
+        rgba = makePowerOfTwo(rgba, width, height, textureWidth, textureHeight);
+        texWidth = static_cast<float>(width) / static_cast<float>(textureWidth);
+        texHeight = static_cast<float>(height) / static_cast<float>(textureHeight);
+    }
+    const GLuint texture = createTexture(rgba, textureWidth, textureHeight);
+
+    std::vector<float> vertices;
+    appendQuad(vertices, static_cast<float>(width), static_cast<float>(height), 0.0f, 0.0f, texWidth,
+               texHeight);
+    GLuint vertexArray = 0;
+    GLuint vertexBuffer = 0;
+    createQuadArray(vertices, vertexArray, vertexBuffer);
+
+    const DrawerImage image{static_cast<float>(width),
+                            static_cast<float>(height),
+                            0.0f,
+                            0.0f,
+                            texWidth,
+                            texHeight,
+                            texture,
+                            vertexArray,
+                            vertexBuffer,
+                            0};
+    if (!registerImage(name, image)) {
+        // The loaded image of that name stays; the new objects are not kept.
+        deleteImageObjects(texture, vertexArray, vertexBuffer);
+    }
+    LOG(L"GLESDrawer: Single image " << name << L" loaded.");
+}
+
+void GLESDrawer::loadTextureAtlas(unsigned char* rgba, int width, int height, TextureAtlas* atlas) {
+    if (atlas == nullptr || atlas->numImages < 1 || atlas->images == nullptr) {
+        // Without entries there is no atlas name to report, nor anything to register.
+        LOG(L"GLESDrawer: Could not load texture atlas: it has no images.");
+        delete[] rgba;
+        return;
+    }
+    const std::wstring atlasName = atlas->images[0].atlasName;
+    LOG(L"GLESDrawer: Loading texture atlas: " << atlasName);
+    LOG(L"GLESDrawer: Atlas num images: " << atlas->numImages);
+    LOG(L"GLESDrawer: Atlas dimensions: " << width << L"x" << height);
+    if (rgba == nullptr) {
+        LOG(L"GLESDrawer: Could not load image << " << atlasName << L" No data passed in!");
+        return;
+    }
+    if (!isValidImageSize(width, height)) {
+        LOG(L"GLESDrawer: Could not load image " << atlasName << L" Invalid dimensions: " << width << L"x"
+                                                 << height);
+        delete[] rgba;
+        return;
+    }
+
+    int textureWidth = width;
+    int textureHeight = height;
+    float scaleX = 1.0f;
+    float scaleY = 1.0f;
+    if (!isPowerOfTwoSize(width, height)) {
+        rgba = makePowerOfTwo(rgba, width, height, textureWidth, textureHeight);
+        scaleX = static_cast<float>(width) / static_cast<float>(textureWidth);
+        scaleY = static_cast<float>(height) / static_cast<float>(textureHeight);
+    }
+    const GLuint texture = createTexture(rgba, textureWidth, textureHeight);
+
+    // One vertex array and buffer for the whole atlas; entry i's quad starts at vertex 4 i.
+    std::vector<DrawerImage> entryImages;
+    entryImages.reserve(static_cast<std::size_t>(atlas->numImages));
+    std::vector<float> vertices;
+    vertices.reserve(static_cast<std::size_t>(atlas->numImages) * kImageVerticesPerQuad *
+                     kImageFloatsPerVertex);
+    for (int i = 0; i < atlas->numImages; ++i) {
+        const TextureAtlasEntry& entry = atlas->images[i];
+        DrawerImage image;
+        // The entry's share of the image's own width and height.
+        image.width = entry.w * scaleX * static_cast<float>(textureWidth);
+        image.height = entry.h * scaleY * static_cast<float>(textureHeight);
+        image.texX = entry.x * scaleX;
+        image.texY = entry.y * scaleY;
+        image.texWidth = entry.w * scaleX;
+        image.texHeight = entry.h * scaleY;
+        image.texture = texture;
+        image.firstVertex = i * kImageVerticesPerQuad;
+        appendQuad(vertices, image.width, image.height, image.texX, image.texY, image.texWidth,
+                   image.texHeight);
+        entryImages.push_back(image);
+    }
+    GLuint vertexArray = 0;
+    GLuint vertexBuffer = 0;
+    createQuadArray(vertices, vertexArray, vertexBuffer);
+
+    bool anyRegistered = false;
+    for (int i = 0; i < atlas->numImages; ++i) {
+        DrawerImage& image = entryImages[static_cast<std::size_t>(i)];
+        image.vertexArray = vertexArray;
+        image.vertexBuffer = vertexBuffer;
+        anyRegistered = registerImage(atlas->images[i].name, image) || anyRegistered;
+    }
+    if (!anyRegistered) {
+        // Every name was taken: nothing refers to the new objects.
+        deleteImageObjects(texture, vertexArray, vertexBuffer);
+    }
+    LOG(L"GLESDrawer: TextureAtlas image " << atlasName << L" loaded.");
+}
+
+void GLESDrawer::releaseImage(const std::wstring& name) {
+    LOG(L"GLESDrawer: Releasing image " << name);
+    auto found = images.find(name);
+    if (found == images.end()) {
+        LOG(L"GLESDrawer: Could not find image " << name << L" to release.");
+        return;
+    }
+    const DrawerImage released = found->second;
+    images.erase(found);
+    deleteImageObjects(released.texture, released.vertexArray, released.vertexBuffer);
+    // Every other image on that texture goes too: all sub-images of an atlas share it, and
+    // with it one vertex array and buffer, which are deleted once.
+    for (auto image = images.begin(); image != images.end();) {
+        if (image->second.texture != released.texture) {
+            ++image;
+            continue;
+        }
+        const bool sameObjects = image->second.vertexArray == released.vertexArray &&
+                                 image->second.vertexBuffer == released.vertexBuffer;
+        if (!sameObjects) {
+            deleteImageObjects(0, image->second.vertexArray, image->second.vertexBuffer);
+        }
+        image = images.erase(image);
+    }
+    LOG(L"GLESDrawer: Image " << name << L" released.");
+}
+
+// Drawing primitives
+
+void GLESDrawer::restore(const DrawerShader& shader) {
+    modelView.pop();
+    uploadModelView(shader);
+}
+
+bool GLESDrawer::bindTexture(unsigned int texture) {
+    if (texture == boundTexture) {
+        return false;
+    }
+    glBindTexture(GL_TEXTURE_2D, texture);
+    boundTexture = texture;
+    return true;
+}
+
+void GLESDrawer::bindArray(unsigned int array) {
+    if (array != boundArray) {
+        glBindVertexArray(array);
+        boundArray = array;
+    }
+}
+
+void GLESDrawer::setColour(const DrawerShader& shader, const float* colour, float alpha) {
+    glUniform4f(shader.colourLocation, colour[0] * alpha, colour[1] * alpha, colour[2] * alpha, alpha);
+}
+
+void GLESDrawer::streamBuffer(unsigned int buffer, std::size_t bytes, const void* data) {
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), nullptr, GL_STREAM_DRAW);
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), data);
+}
+
+const DrawerImage* GLESDrawer::lineImage(const std::wstring& imageName) const {
+    auto found = images.find(imageName);
+    if (found == images.end() || found->second.texture == 0) {
+        found = images.find(kDefaultLineImageName);
+    }
+    return found == images.end() || found->second.texture == 0 ? nullptr : &found->second;
+}
+
+void GLESDrawer::drawImageQuad(const DrawerShader& shader, const DrawerImage& image, const float* colour,
+                               float alpha) {
+    if (bindTexture(image.texture)) {
+        glUniform1f(shader.textureExistsLocation, 1.0f);
+    }
+    bindArray(image.vertexArray);
+    setColour(shader, colour, alpha);
+    glDrawArrays(GL_TRIANGLE_STRIP, image.firstVertex, kImageVerticesPerQuad);
+    restore(shader);
+}
+
+void GLESDrawer::drawSubImageQuad(const DrawerShader& shader, const float* texCoords, const float* colour,
+                                  float alpha) {
+    bindArray(subImageArray);
+    streamBuffer(subImageTexCoordBuffer, 8 * sizeof(float), texCoords);
+    setColour(shader, colour, alpha);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, kImageVerticesPerQuad);
+    restore(shader);
+}
+
+void GLESDrawer::drawImage(const std::wstring& name, const float* pos, const float* scale,
+                           const float* colour, float alpha) {
+    // A name never loaded gets an empty entry; an image without a quad of its own (the frame
+    // buffer's) is drawn with drawSubImage or drawTiledImage.
+    const DrawerImage& image = images[name];
+    if (image.texture == 0 || image.vertexArray == 0) {
+        return;
+    }
+    const DrawerShader& shader = currentShaderEntry();
+    modelView.push();
+    modelView.translate(pos[0], pos[1], 0.0f);
+    if (scale[0] != 1.0f || scale[1] != 1.0f) {
+        modelView.scale(scale[0], scale[1], 1.0f);
+    }
+    uploadModelView(shader);
+    drawImageQuad(shader, image, colour, alpha);
+}
+
+void GLESDrawer::drawRotatedImage(const std::wstring& name, const float* pos, float angle,
+                                  const float* centre, const float* scale, const float* colour, float alpha) {
+    const DrawerImage& image = images[name];
+    if (image.texture == 0 || image.vertexArray == 0) {
+        return;
+    }
+    const DrawerShader& shader = currentShaderEntry();
+    const float pivotX = centre[0] * scale[0];
+    const float pivotY = centre[1] * scale[1];
+    modelView.push();
+    modelView.translate(pos[0], pos[1], 0.0f);
+    modelView.translate(pivotX, pivotY, 0.0f);
+    modelView.rotate(angle, 0.0f, 0.0f, 1.0f);
+    modelView.translate(-pivotX, -pivotY, 0.0f);
+    if (scale[0] != 1.0f || scale[1] != 1.0f) {
+        modelView.scale(scale[0], scale[1], 1.0f);
+    }
+    uploadModelView(shader);
+    drawImageQuad(shader, image, colour, alpha);
+}
+
+void GLESDrawer::drawSubImage(const std::wstring& name, const float* pos, const float* subPos,
+                              const float* subSize, const float* scale, const float* colour, float alpha) {
+    const DrawerImage& image = images[name];
+    if (image.texture == 0) {
+        return;
+    }
+    const float left = subPos[0] * image.texWidth + image.texX;
+    const float right = (subPos[0] + subSize[0]) * image.texWidth + image.texX;
+    const float top = subPos[1] * image.texHeight + image.texY;
+    const float bottom = (subPos[1] + subSize[1]) * image.texHeight + image.texY;
+    const float texCoords[8] = {left, top, left, bottom, right, top, right, bottom};
+
+    const DrawerShader& shader = currentShaderEntry();
+    modelView.push();
+    modelView.translate(pos[0], pos[1], 0.0f);
+    modelView.scale(scale[0] * image.width * subSize[0], scale[1] * image.height * subSize[1], 1.0f);
+    uploadModelView(shader);
+    if (bindTexture(image.texture)) {
+        glUniform1f(shader.textureExistsLocation, 1.0f);
+    }
+    drawSubImageQuad(shader, texCoords, colour, alpha);
+}
+
+void GLESDrawer::drawTiledImage(const std::wstring& name, const float* pos, const float* size,
+                                const float* texOrigin, const float* texSize, const float* colour,
+                                float alpha) {
+    const DrawerImage& image = images[name];
+    if (image.texture == 0) {
+        return;
+    }
+    const float left = texOrigin[0];
+    const float right = texOrigin[0] + texSize[0];
+    const float top = texOrigin[1];
+    const float bottom = texOrigin[1] + texSize[1];
+    const float texCoords[8] = {left, top, left, bottom, right, top, right, bottom};
+
+    const DrawerShader& shader = currentShaderEntry();
+    modelView.push();
+    modelView.translate(pos[0], pos[1], 0.0f);
+    modelView.scale(size[0], size[1], 1.0f);
+    uploadModelView(shader);
+    if (bindTexture(image.texture)) {
+        glUniform1f(shader.textureExistsLocation, 1.0f);
+    }
+    // Repeat wrapping stays with the texture from its first tiled draw on, also when that
+    // draw found it bound already.
+    if (repeatWrapTextures.insert(image.texture).second) {
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    }
+    drawSubImageQuad(shader, texCoords, colour, alpha);
+}
 
 void GLESDrawer::drawText(const std::wstring&, const std::wstring&, TextLayout&, const float*, float, int,
                           float, const float*, float) {}
@@ -683,18 +1094,218 @@ void GLESDrawer::drawText(const std::wstring&, const std::wstring&, TextLayout&,
 void GLESDrawer::drawTextDirect(const std::wstring&, const std::wstring&, const float*, float, int, float,
                                 const float*, float) {}
 
-void GLESDrawer::drawLine(const std::wstring&, const float*, const float*, const float*, float) {}
+void GLESDrawer::loadFont(const std::wstring&, float, const std::wstring&) {}
 
-void GLESDrawer::drawConnectedLine(const std::wstring&, const std::vector<Point2f>&,
-                                   const std::vector<float>&, const std::vector<ColourRGB>&,
-                                   const std::vector<float>&) {}
+void GLESDrawer::releaseFont(const std::wstring&) {}
 
-void GLESDrawer::fillRect(const float*, const float*, const float*, float) {}
+void GLESDrawer::drawLine(const std::wstring& imageName, const float* from, const float* to,
+                          const float* colour, float alpha) {
+    const float dx = to[0] - from[0];
+    const float dy = to[1] - from[1];
+    // The angle from the image's y axis to the line.
+    const float angle = std::atan2(dx, dy);
+    const float length = std::sqrt(dx * dx + dy * dy);
+    const DrawerImage* image = lineImage(imageName);
+    if (image == nullptr || image->vertexArray == 0) {
+        return;
+    }
+    bindTexture(image->texture);
+    bindArray(image->vertexArray);
 
-void GLESDrawer::fillGradientRect(const float*, const float*, const float*, const float*, float, float) {}
+    // The image's y axis runs from `from` to `to`, stretched to the length (an 8-pixel-high
+    // image covers it); its x axis lies across, shifted 4 units so an 8-pixel-wide image is
+    // centred on the line.
+    const DrawerShader& shader = currentShaderEntry();
+    modelView.push();
+    modelView.translate(from[0] - 4.0f, from[1], 0.0f);
+    modelView.translate(4.0f, 0.0f, 0.0f);
+    modelView.rotate(-angle, 0.0f, 0.0f, 1.0f);
+    modelView.translate(-4.0f, 0.0f, 0.0f);
+    modelView.scale(1.0f, length * 0.125f, 0.0f);
+    uploadModelView(shader);
+    setColour(shader, colour, alpha);
+    glDrawArrays(GL_TRIANGLE_STRIP, image->firstVertex, kImageVerticesPerQuad);
+    restore(shader);
+}
 
-void GLESDrawer::translate(const float*) {}
+namespace {
 
-void GLESDrawer::scale(const float*) {}
+// The unit normal of the segment p -> q, (0, 0) for a segment of no length.
+Point2f segmentNormal(const Point2f& p, const Point2f& q) {
+    const float dx = q.x - p.x;
+    const float dy = q.y - p.y;
+    const float length = std::sqrt(dx * dx + dy * dy);
+    if (!(length > 0.0f)) {
+        return {0.0f, 0.0f};
+    }
+    return {dy / length, -dx / length};
+}
 
-void GLESDrawer::rotate(float, const float*) {}
+}  // namespace
+
+void GLESDrawer::drawConnectedLine(const std::wstring& imageName, const std::vector<Point2f>& points,
+                                   const std::vector<float>& halfWidths,
+                                   const std::vector<ColourRGB>& colours, const std::vector<float>& alphas) {
+    constexpr std::size_t floatsPerPoint = kLineFloatsPerVertex * kLineVerticesPerPoint;
+    const std::size_t pointCount = points.size();
+    if (pointCount < 2) {
+        LOG(L"GLESDrawer: drawConnectedLine() needs at least two points; got " << pointCount << L".");
+        return;
+    }
+    // The strip covers points 0 .. N - 3: the last two points only give directions.
+    std::size_t stripPoints = pointCount - 2;
+    const std::size_t perPointValues = std::min({halfWidths.size(), colours.size(), alphas.size()});
+    if (perPointValues < stripPoints) {
+        LOG(L"GLESDrawer: drawConnectedLine() got " << pointCount << L" points but only " << perPointValues
+                                                    << L" half-widths, colours and alphas; drawing "
+                                                    << perPointValues + 2 << L" points.");
+        stripPoints = perPointValues;
+    }
+    if (stripPoints == 0) {
+        return;
+    }
+    const DrawerImage* image = lineImage(imageName);
+    if (image == nullptr) {
+        return;
+    }
+    bindTexture(image->texture);
+    bindArray(lineArray);
+
+    // Grow the buffers for a longer line than ever before; they never shrink.
+    const std::size_t capacity = lineVertices.size() / floatsPerPoint;
+    if (pointCount > capacity) {
+        const float placeholder[kLineFloatsPerVertex] = {0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.5f};
+        for (std::size_t vertex = capacity * kLineVerticesPerPoint;
+             vertex < pointCount * kLineVerticesPerPoint; ++vertex) {
+            lineVertices.insert(lineVertices.end(), placeholder, placeholder + kLineFloatsPerVertex);
+        }
+        const float texCoordPattern[8] = {0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f};
+        std::vector<float> texCoords;
+        texCoords.reserve(pointCount / 2 * 8);
+        for (std::size_t copy = 0; copy < pointCount / 2; ++copy) {
+            texCoords.insert(texCoords.end(), texCoordPattern, texCoordPattern + 8);
+        }
+        glBindBuffer(GL_ARRAY_BUFFER, lineTexCoordBuffer);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(texCoords.size() * sizeof(float)),
+                     texCoords.data(), GL_STATIC_DRAW);
+    }
+
+    Point2f normal = segmentNormal(points[0], points[1]);
+    float* vertex = lineVertices.data();
+    for (std::size_t i = 0; i < stripPoints; ++i) {
+        const Point2f& point = points[i];
+        const float halfWidth = halfWidths[i];
+        const float alpha = alphas[i];
+        const float red = colours[i].r * alpha;
+        const float green = colours[i].g * alpha;
+        const float blue = colours[i].b * alpha;
+        const float offsetX = normal.x * halfWidth;
+        const float offsetY = normal.y * halfWidth;
+        const float pair[floatsPerPoint] = {point.x - offsetX, point.y - offsetY, red, green, blue, alpha,
+                                            point.x + offsetX, point.y + offsetY, red, green, blue, alpha};
+        std::copy(pair, pair + floatsPerPoint, vertex);
+        vertex += floatsPerPoint;
+        normal = segmentNormal(points[i + 1], points[i + 2]);
+    }
+    streamBuffer(lineVertexBuffer, stripPoints * floatsPerPoint * sizeof(float), lineVertices.data());
+
+    // Drawn in the current transform, which is uploaded here too: beginFrameBuffer and
+    // useShader can leave the shader with another.
+    const DrawerShader& shader = currentShaderEntry();
+    uploadModelView(shader);
+    glUniform1f(shader.useVertexColourLocation, 1.0f);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, static_cast<GLsizei>(stripPoints * kLineVerticesPerPoint));
+    glUniform1f(shader.useVertexColourLocation, 0.0f);
+}
+
+void GLESDrawer::fillRect(const float* pos, const float* size, const float* colour, float alpha) {
+    glBindTexture(GL_TEXTURE_2D, 0);
+    boundTexture = 0;
+    const DrawerShader& shader = currentShaderEntry();
+    modelView.push();
+    modelView.translate(pos[0], pos[1], 0.0f);
+    modelView.scale(size[0], size[1], 1.0f);
+    uploadModelView(shader);
+    glUniform1f(shader.textureExistsLocation, 0.0f);
+    glUniform1f(shader.useVertexColourLocation, 0.0f);
+    setColour(shader, colour, alpha);
+    bindArray(rectArray);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    glUniform1f(shader.textureExistsLocation, 1.0f);
+    restore(shader);
+}
+
+void GLESDrawer::fillGradientRect(const float* pos, const float* size, const float* topColour,
+                                  const float* bottomColour, float topAlpha, float bottomAlpha) {
+    const float top[4] = {topColour[0] * topAlpha, topColour[1] * topAlpha, topColour[2] * topAlpha,
+                          topAlpha};
+    const float bottom[4] = {bottomColour[0] * bottomAlpha, bottomColour[1] * bottomAlpha,
+                             bottomColour[2] * bottomAlpha, bottomAlpha};
+    // rectArray's order: top-left, bottom-left, top-right, bottom-right.
+    float colours[16];
+    for (int corner = 0; corner < 4; ++corner) {
+        std::copy(corner % 2 == 0 ? top : bottom, (corner % 2 == 0 ? top : bottom) + 4, colours + corner * 4);
+    }
+
+    const DrawerShader& shader = currentShaderEntry();
+    modelView.push();
+    modelView.translate(pos[0], pos[1], 0.0f);
+    modelView.scale(size[0], size[1], 1.0f);
+    uploadModelView(shader);
+    glUniform1f(shader.textureExistsLocation, 0.0f);
+    glUniform1f(shader.useVertexColourLocation, 1.0f);
+    streamBuffer(rectColourBuffer, sizeof(colours), colours);
+    bindArray(rectArray);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    glUniform1f(shader.useVertexColourLocation, 0.0f);
+    glUniform1f(shader.textureExistsLocation, 1.0f);
+    restore(shader);
+}
+
+void GLESDrawer::translate(const float* delta) {
+    modelView.translate(delta[0], delta[1], 0.0f);
+    uploadModelView();
+}
+
+void GLESDrawer::scale(const float* factors) {
+    modelView.scale(factors[0], factors[1], 0.0f);
+    uploadModelView();
+}
+
+void GLESDrawer::rotate(float angle, const float* centre) {
+    modelView.translate(centre[0], centre[1], 0.0f);
+    modelView.rotate(angle, 0.0f, 0.0f, 1.0f);
+    modelView.translate(-centre[0], -centre[1], 0.0f);
+    uploadModelView();
+}
+
+void GLESDrawer::setBlendMode(int mode) {
+    switch (mode) {
+        case AlphaBlend:
+            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+            glBlendEquation(GL_FUNC_ADD);
+            return;
+        case AdditiveBlend:
+            glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+            glBlendEquation(GL_FUNC_ADD);
+            return;
+        default:
+            break;
+    }
+    auto found = customBlendModes.find(mode);
+    if (found == customBlendModes.end()) {
+        LOG(L"GLESDrawer: Could not find custom blend mode: " << mode);
+        return;
+    }
+    found->second->apply();
+}
+
+void GLESDrawer::addCustomBlendMode(int mode, CustomBlendMode* blend) {
+    if (blend == nullptr) {
+        // Nothing to apply: the number is free again.
+        customBlendModes.erase(mode);
+        return;
+    }
+    // A later registration replaces an earlier one, which its owner may have destroyed since.
+    customBlendModes[mode] = blend;
+}

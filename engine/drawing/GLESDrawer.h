@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -58,6 +60,19 @@ public:
     static unsigned char* makeDefaultLinePixels();
     static constexpr int kDefaultLineImageWidth = 8;
     static constexpr int kDefaultLineImageHeight = 8;
+
+    // The smallest power of two that is >= n, starting from 1: P(0) = P(1) = 1, P(3) = 4,
+    // P(513) = 1024. Defined for n <= kMaxImageDimension.
+    static int powerOfTwo(int n);
+    // Largest width or height an image may have (larger ones cannot be addressed in an int).
+    static constexpr int kMaxImageDimension = 1 << 30;
+    // Enlarges a width x height RGBA image to powerOfTwo(width) x powerOfTwo(height) and logs
+    // both sizes. Each row's added bytes, colour and alpha alike, repeat the row's last byte
+    // (the alpha of its last pixel); the added rows repeat the last row as enlarged. Takes over
+    // `rgba` (released with delete[]) and returns the new buffer (from new[]); the texture size
+    // goes to textureWidth, textureHeight. Needs width, height in 1 .. kMaxImageDimension.
+    static unsigned char* makePowerOfTwo(unsigned char* rgba, int width, int height, int& textureWidth,
+                                         int& textureHeight);
 
     void initialise(int windowWidth, int windowHeight, const AppSettings& settings) override;
     void reservedHook(std::uint32_t value) override;
@@ -130,6 +145,38 @@ private:
     DrawerShader& currentShaderEntry() { return shaders[currentShader]; }
     void uploadProjection();
     void uploadModelView();
+    void uploadModelView(const DrawerShader& shader);
+
+    // Makes a texture of the pixels (textureWidth x textureHeight, from new[], released here)
+    // with linear filtering and clamp-to-edge wrapping, and leaves no texture bound.
+    unsigned int createTexture(unsigned char* rgba, int textureWidth, int textureHeight);
+    // Makes a vertex array over one static buffer of (x, y, u, v) vertices and leaves no
+    // vertex array bound.
+    void createQuadArray(const std::vector<float>& vertices, unsigned int& array, unsigned int& buffer);
+    // Registers the image unless the name is taken by a loaded image; an empty entry left by
+    // drawing a name before its load is replaced. True when registered.
+    bool registerImage(const std::wstring& name, const DrawerImage& image);
+    // Deletes the OpenGL objects and forgets them in the bind caches.
+    void deleteImageObjects(unsigned int texture, unsigned int vertexArray, unsigned int vertexBuffer);
+
+    // Steps shared by the primitives. `shader` is the current shader's entry.
+    // Pops the transform a draw pushed and uploads the one below.
+    void restore(const DrawerShader& shader);
+    // Binds the texture unless it is the one last bound; true when it bound.
+    bool bindTexture(unsigned int texture);
+    void bindArray(unsigned int array);
+    static void setColour(const DrawerShader& shader, const float* colour, float alpha);
+    static void streamBuffer(unsigned int buffer, std::size_t bytes, const void* data);
+    // The image a line is drawn with: the named one when loaded, else "-default-line-"; null
+    // when neither is loaded.
+    const DrawerImage* lineImage(const std::wstring& imageName) const;
+    // Binds the image's texture and vertex array, colours and draws its quad, and restores the
+    // transform.
+    void drawImageQuad(const DrawerShader& shader, const DrawerImage& image, const float* colour,
+                       float alpha);
+    // Draws the shared unit quad of subImageArray with the texture coordinates given.
+    void drawSubImageQuad(const DrawerShader& shader, const float* texCoords, const float* colour,
+                          float alpha);
 
     void createRectArray();
     void createSubImageArray();
@@ -167,4 +214,6 @@ private:
     unsigned int boundArray = 0;
     std::wstring currentShader;
     std::map<int, CustomBlendMode*> customBlendModes;
+    // Textures that drawTiledImage has switched to repeat wrapping.
+    std::set<unsigned int> repeatWrapTextures;
 };

@@ -1,0 +1,464 @@
+// Images and texture atlases of the shader renderer. Needs a display: run under xvfb-run.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "GLTestWindow.h"
+#include "PixelBuffers.h"
+#include "TestSupport.h"
+#include "engine/drawing/GLESDrawer.h"
+#include "engine/drawing/TextureAtlas.h"
+
+namespace glimages {
+
+using pixelbuffers::countLiveObjects;
+using pixelbuffers::LiveObjects;
+using pixelbuffers::makeNumbered;
+using pixelbuffers::makeSolid;
+using pixelbuffers::Rgba;
+using testsupport::LogCapture;
+
+// The suite carries the class's name; inside this namespace it names the fixture.
+using GLESDrawer = GLDrawerFixture;
+
+const std::wstring kNotPowerOfTwoLine = L"GLESDrawer: Image is not power-of-two. Making it so.";
+
+// An atlas description owning its entries, as the game's static atlases do.
+class TestAtlas : public TextureAtlas {
+public:
+    explicit TestAtlas(std::vector<TextureAtlasEntry> entryList) : entries(std::move(entryList)) {
+        numImages = static_cast<int>(entries.size());
+        images = entries.empty() ? nullptr : entries.data();
+    }
+
+private:
+    std::vector<TextureAtlasEntry> entries;
+};
+
+TextureAtlasEntry entry(const wchar_t* name, float x, float y, float w, float h,
+                        const wchar_t* atlasName = L"TestAtlas") {
+    return TextureAtlasEntry{name, atlasName, x, y, w, h};
+}
+
+TEST_F(GLESDrawer, PowerOfTwo) {
+    const std::array<std::array<int, 2>, 12> cases = {{{-5, 1},
+                                                       {0, 1},
+                                                       {1, 1},
+                                                       {2, 2},
+                                                       {3, 4},
+                                                       {50, 64},
+                                                       {64, 64},
+                                                       {100, 128},
+                                                       {512, 512},
+                                                       {513, 1024},
+                                                       {1 << 30, 1 << 30},
+                                                       {(1 << 29) + 1, 1 << 30}}};
+    for (const auto& [n, expected] : cases) {
+        EXPECT_EQ(::GLESDrawer::powerOfTwo(n), expected) << "n = " << n;
+    }
+}
+
+// makePowerOfTwo as a pure function: the exact bytes of the enlarged buffer.
+TEST_F(GLESDrawer, MakePowerOfTwoPadsWithTheLastBytes) {
+    struct Case {
+        int width, height;
+        int textureWidth, textureHeight;
+        std::vector<unsigned char> source;
+        std::vector<unsigned char> expected;
+        const wchar_t* sizeLine;
+    };
+    const std::vector<Case> cases = {
+        // 3 x 2: each row's fourth pixel is four copies of that row's last alpha; no rows added.
+        {3,
+         2,
+         4,
+         2,
+         {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12,  //
+          21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32},
+         {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 12, 12, 12, 12,  //
+          21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 32, 32, 32, 32},
+         L"GLESDrawer: Updated image dimensions: 3x2(image) : 4x2(texture)"},
+        // 2 x 3: no columns added; row 3 is a copy of row 2.
+        {2,
+         3,
+         2,
+         4,
+         {1,  2,  3,  4,  5,  6,  7,  8,   //
+          11, 12, 13, 14, 15, 16, 17, 18,  //
+          21, 22, 23, 24, 25, 26, 27, 28},
+         {1,  2,  3,  4,  5,  6,  7,  8,   //
+          11, 12, 13, 14, 15, 16, 17, 18,  //
+          21, 22, 23, 24, 25, 26, 27, 28,  //
+          21, 22, 23, 24, 25, 26, 27, 28},
+         L"GLESDrawer: Updated image dimensions: 2x3(image) : 2x4(texture)"},
+        // 3 x 3: both; the added row repeats the last row with its padding.
+        {3,
+         3,
+         4,
+         4,
+         {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12,  //
+          21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32,  //
+          41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 52},
+         {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 12, 12, 12, 12,  //
+          21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 32, 32, 32, 32,  //
+          41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 52, 52, 52, 52, 52,  //
+          41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 52, 52, 52, 52, 52},
+         L"GLESDrawer: Updated image dimensions: 3x3(image) : 4x4(texture)"},
+        // One column, one row.
+        {1,
+         3,
+         1,
+         4,
+         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12},
+         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 9, 10, 11, 12},
+         L"GLESDrawer: Updated image dimensions: 1x3(image) : 1x4(texture)"},
+        {3,
+         1,
+         4,
+         1,
+         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 0},
+         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 0, 0, 0, 0, 0},
+         L"GLESDrawer: Updated image dimensions: 3x1(image) : 4x1(texture)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+        auto* source = new unsigned char[c.source.size()];
+        std::copy(c.source.begin(), c.source.end(), source);
+        LogCapture log;
+        int textureWidth = 0;
+        int textureHeight = 0;
+        std::unique_ptr<unsigned char[]> enlarged(
+            ::GLESDrawer::makePowerOfTwo(source, c.width, c.height, textureWidth, textureHeight));
+        EXPECT_EQ(textureWidth, c.textureWidth);
+        EXPECT_EQ(textureHeight, c.textureHeight);
+        const std::vector<unsigned char> bytes(
+            enlarged.get(), enlarged.get() + static_cast<size_t>(textureWidth) * textureHeight * 4);
+        EXPECT_EQ(bytes, c.expected);
+        EXPECT_EQ(log.messages, (std::vector<std::wstring>{kNotPowerOfTwoLine, c.sizeLine}));
+    }
+}
+
+TEST_F(GLESDrawer, LoadSingleImageEnlargesToPowerOfTwo) {
+    initialiseForWindow(320, 240);
+    LogCapture log;
+    drawer->loadSingleImage(makeSolid(100, 50, Rgba{255, 255, 255, 255}), 100, 50, L"Wide");
+    EXPECT_EQ(log.messages, (std::vector<std::wstring>{
+                                L"GLESDrawer: Loading single image: Wide", kNotPowerOfTwoLine,
+                                L"GLESDrawer: Updated image dimensions: 100x50(image) : 128x64(texture)",
+                                L"GLESDrawer: Single image Wide loaded."}));
+
+    const DrawerImage* image = drawer->getImage(L"Wide");
+    ASSERT_NE(image, nullptr);
+    EXPECT_FLOAT_EQ(image->width, 100.0f);
+    EXPECT_FLOAT_EQ(image->height, 50.0f);
+    EXPECT_FLOAT_EQ(image->texX, 0.0f);
+    EXPECT_FLOAT_EQ(image->texY, 0.0f);
+    EXPECT_FLOAT_EQ(image->texWidth, 0.78125f);
+    EXPECT_FLOAT_EQ(image->texHeight, 0.78125f);
+    EXPECT_EQ(image->firstVertex, 0);
+    EXPECT_EQ(pixelbuffers::textureSize(image->texture), (std::array<GLint, 2>{128, 64}));
+
+    // The texture is filtered linearly and clamped at its edges.
+    EXPECT_EQ(pixelbuffers::textureParameter(image->texture, GL_TEXTURE_MIN_FILTER), GL_LINEAR);
+    EXPECT_EQ(pixelbuffers::textureParameter(image->texture, GL_TEXTURE_MAG_FILTER), GL_LINEAR);
+    EXPECT_EQ(pixelbuffers::textureParameter(image->texture, GL_TEXTURE_WRAP_S), GL_CLAMP_TO_EDGE);
+    EXPECT_EQ(pixelbuffers::textureParameter(image->texture, GL_TEXTURE_WRAP_T), GL_CLAMP_TO_EDGE);
+
+    // Its own quad: (x, y, u, v) in strip order, over the image's part of the texture.
+    ASSERT_NE(image->vertexArray, 0u);
+    EXPECT_TRUE(glIsVertexArray(image->vertexArray));
+    EXPECT_EQ(pixelbuffers::bufferFloats(image->vertexBuffer),
+              (std::vector<float>{0, 0, 0, 0, 0, 50, 0, 0.78125f, 100, 0, 0.78125f, 0, 100, 50, 0.78125f,
+                                  0.78125f}));
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(GLESDrawer, PowerOfTwoImagesKeepTheirSize) {
+    initialiseForWindow(320, 240);
+    const std::array<std::array<int, 2>, 4> sizes = {{{1, 1}, {8, 8}, {64, 32}, {1, 256}}};
+    for (const auto& [width, height] : sizes) {
+        SCOPED_TRACE(testing::Message() << width << "x" << height);
+        const std::wstring name = L"Image" + std::to_wstring(width) + L"x" + std::to_wstring(height);
+        LogCapture log;
+        drawer->loadSingleImage(makeSolid(width, height, Rgba{1, 2, 3, 4}), width, height, name);
+        EXPECT_EQ(log.messages,
+                  (std::vector<std::wstring>{L"GLESDrawer: Loading single image: " + name,
+                                             L"GLESDrawer: Single image " + name + L" loaded."}));
+        const DrawerImage* image = drawer->getImage(name);
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(pixelbuffers::textureSize(image->texture), (std::array<GLint, 2>{width, height}));
+        EXPECT_FLOAT_EQ(image->texWidth, 1.0f);
+        EXPECT_FLOAT_EQ(image->texHeight, 1.0f);
+        EXPECT_FLOAT_EQ(image->width, static_cast<float>(width));
+        EXPECT_FLOAT_EQ(image->height, static_cast<float>(height));
+    }
+}
+
+// What reaches the texture: the pixels unchanged, padded as makePowerOfTwo pads them.
+TEST_F(GLESDrawer, TexturesHoldTheUploadedPixels) {
+    initialiseForWindow(320, 240);
+    struct Case {
+        int width, height;
+        int textureWidth, textureHeight;
+    };
+    const Case cases[] = {{3, 2, 4, 2}, {2, 3, 2, 4}, {5, 3, 8, 4}, {4, 4, 4, 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+        const std::wstring name = L"Numbered" + std::to_wstring(c.width) + L"x" + std::to_wstring(c.height);
+        drawer->loadSingleImage(makeNumbered(c.width, c.height), c.width, c.height, name);
+        const DrawerImage* image = drawer->getImage(name);
+        ASSERT_NE(image, nullptr);
+        const std::vector<unsigned char> texels = pixelbuffers::textureBytes(image->texture);
+        ASSERT_EQ(texels.size(), static_cast<size_t>(c.textureWidth) * c.textureHeight * 4);
+        for (int y = 0; y < c.textureHeight; ++y) {
+            for (int x = 0; x < c.textureWidth; ++x) {
+                const int sourceY = std::min(y, c.height - 1);
+                const Rgba lastPixel = {static_cast<unsigned char>(c.width - 1),
+                                        static_cast<unsigned char>(sourceY),
+                                        static_cast<unsigned char>(16 * sourceY + c.width - 1),
+                                        static_cast<unsigned char>(200 + c.width - 1)};
+                // Inside the image: its own pixel; beside it: four copies of the row's last alpha.
+                const Rgba expected =
+                    x < c.width ? Rgba{static_cast<unsigned char>(x), static_cast<unsigned char>(sourceY),
+                                       static_cast<unsigned char>(16 * sourceY + x),
+                                       static_cast<unsigned char>(200 + x)}
+                                : Rgba{lastPixel[3], lastPixel[3], lastPixel[3], lastPixel[3]};
+                const size_t index = (static_cast<size_t>(y) * c.textureWidth + x) * 4;
+                const Rgba actual = {texels[index], texels[index + 1], texels[index + 2], texels[index + 3]};
+                EXPECT_EQ(actual, expected) << "texel " << x << "," << y;
+            }
+        }
+    }
+}
+
+TEST_F(GLESDrawer, LoadTextureAtlasRegistersEveryEntry) {
+    initialiseForWindow(320, 240);
+    TestAtlas atlas({entry(L"Flower", 0.4912109375f, 0.0f, 0.125f, 0.25f, L"Main"),
+                     entry(L"Blob", 0.0f, 0.5f, 0.0625f, 0.125f, L"Main"),
+                     entry(L"Wide", 0.25f, 0.75f, 0.5f, 0.25f, L"Main")});
+    const LiveObjects before = countLiveObjects();
+    LogCapture log;
+    drawer->loadTextureAtlas(makeSolid(1024, 512, Rgba{9, 9, 9, 9}), 1024, 512, &atlas);
+    EXPECT_EQ(log.messages, (std::vector<std::wstring>{L"GLESDrawer: Loading texture atlas: Main",
+                                                       L"GLESDrawer: Atlas num images: 3",
+                                                       L"GLESDrawer: Atlas dimensions: 1024x512",
+                                                       L"GLESDrawer: TextureAtlas image Main loaded."}));
+    // One texture, one vertex array and one buffer for the whole atlas.
+    const LiveObjects after = countLiveObjects();
+    EXPECT_EQ(after.textures, before.textures + 1);
+    EXPECT_EQ(after.vertexArrays, before.vertexArrays + 1);
+    EXPECT_EQ(after.buffers, before.buffers + 1);
+
+    const DrawerImage* flower = drawer->getImage(L"Flower");
+    const DrawerImage* blob = drawer->getImage(L"Blob");
+    const DrawerImage* wide = drawer->getImage(L"Wide");
+    ASSERT_NE(flower, nullptr);
+    ASSERT_NE(blob, nullptr);
+    ASSERT_NE(wide, nullptr);
+    EXPECT_FLOAT_EQ(flower->width, 128.0f);
+    EXPECT_FLOAT_EQ(flower->height, 128.0f);
+    EXPECT_FLOAT_EQ(flower->texX, 0.4912109375f);
+    EXPECT_FLOAT_EQ(flower->texY, 0.0f);
+    EXPECT_FLOAT_EQ(flower->texWidth, 0.125f);
+    EXPECT_FLOAT_EQ(flower->texHeight, 0.25f);
+    EXPECT_FLOAT_EQ(blob->width, 64.0f);
+    EXPECT_FLOAT_EQ(blob->height, 64.0f);
+    EXPECT_FLOAT_EQ(wide->width, 512.0f);
+    EXPECT_FLOAT_EQ(wide->height, 128.0f);
+    EXPECT_EQ(flower->firstVertex, 0);
+    EXPECT_EQ(blob->firstVertex, 4);
+    EXPECT_EQ(wide->firstVertex, 8);
+    for (const DrawerImage* image : {blob, wide}) {
+        EXPECT_EQ(image->texture, flower->texture);
+        EXPECT_EQ(image->vertexArray, flower->vertexArray);
+        EXPECT_EQ(image->vertexBuffer, flower->vertexBuffer);
+    }
+    EXPECT_EQ(pixelbuffers::textureSize(flower->texture), (std::array<GLint, 2>{1024, 512}));
+    EXPECT_EQ(pixelbuffers::textureParameter(flower->texture, GL_TEXTURE_WRAP_S), GL_CLAMP_TO_EDGE);
+
+    const std::vector<float> vertices = pixelbuffers::bufferFloats(flower->vertexBuffer);
+    ASSERT_EQ(vertices.size(), 48u);
+    const std::vector<float> blobQuad(vertices.begin() + 16, vertices.begin() + 32);
+    EXPECT_EQ(blobQuad, (std::vector<float>{0, 0, 0, 0.5f, 0, 64, 0, 0.625f, 64, 0, 0.0625f, 0.5f, 64, 64,
+                                            0.0625f, 0.625f}));
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(GLESDrawer, NonPowerOfTwoAtlasScalesItsEntries) {
+    initialiseForWindow(320, 240);
+    TestAtlas atlas(
+        {entry(L"RightHalf", 0.5f, 0.0f, 0.5f, 1.0f, L"Odd"), entry(L"All", 0.0f, 0.0f, 1.0f, 1.0f, L"Odd")});
+    LogCapture log;
+    drawer->loadTextureAtlas(makeSolid(100, 50, Rgba{255, 255, 255, 255}), 100, 50, &atlas);
+    EXPECT_EQ(log.messages, (std::vector<std::wstring>{
+                                L"GLESDrawer: Loading texture atlas: Odd", L"GLESDrawer: Atlas num images: 2",
+                                L"GLESDrawer: Atlas dimensions: 100x50", kNotPowerOfTwoLine,
+                                L"GLESDrawer: Updated image dimensions: 100x50(image) : 128x64(texture)",
+                                L"GLESDrawer: TextureAtlas image Odd loaded."}));
+    const DrawerImage* half = drawer->getImage(L"RightHalf");
+    const DrawerImage* all = drawer->getImage(L"All");
+    ASSERT_NE(half, nullptr);
+    ASSERT_NE(all, nullptr);
+    // Sizes are shares of the image's own size; the rectangle lies in the image's part of the
+    // texture.
+    EXPECT_FLOAT_EQ(half->width, 50.0f);
+    EXPECT_FLOAT_EQ(half->height, 50.0f);
+    EXPECT_FLOAT_EQ(half->texX, 0.390625f);
+    EXPECT_FLOAT_EQ(half->texWidth, 0.390625f);
+    EXPECT_FLOAT_EQ(half->texHeight, 0.78125f);
+    EXPECT_FLOAT_EQ(all->width, 100.0f);
+    EXPECT_FLOAT_EQ(all->texWidth, 0.78125f);
+    EXPECT_EQ(pixelbuffers::textureSize(half->texture), (std::array<GLint, 2>{128, 64}));
+}
+
+TEST_F(GLESDrawer, MissingPixelsAreReportedAndNothingIsRegistered) {
+    initialiseForWindow(320, 240);
+    const LiveObjects before = countLiveObjects();
+    LogCapture log;
+    drawer->loadSingleImage(nullptr, 16, 16, L"Nothing");
+    EXPECT_EQ(log.messages,
+              (std::vector<std::wstring>{L"GLESDrawer: Loading single image: Nothing",
+                                         L"GLESDrawer: Could not load image Nothing No data passed in!"}));
+    log.messages.clear();
+    TestAtlas atlas({entry(L"NothingEither", 0, 0, 1, 1, L"Empty")});
+    drawer->loadTextureAtlas(nullptr, 16, 16, &atlas);
+    EXPECT_EQ(log.messages, (std::vector<std::wstring>{
+                                L"GLESDrawer: Loading texture atlas: Empty",
+                                L"GLESDrawer: Atlas num images: 1", L"GLESDrawer: Atlas dimensions: 16x16",
+                                L"GLESDrawer: Could not load image << Empty No data passed in!"}));
+    EXPECT_EQ(drawer->getImage(L"Nothing"), nullptr);
+    EXPECT_EQ(drawer->getImage(L"NothingEither"), nullptr);
+    EXPECT_EQ(countLiveObjects(), before);
+}
+
+// Sizes and atlases the loads cannot work with are refused with a log line; the buffer is
+// still released (the address sanitizer build checks that).
+TEST_F(GLESDrawer, UnusableSizesAndAtlasesAreRefused) {
+    initialiseForWindow(320, 240);
+    const LiveObjects before = countLiveObjects();
+    const std::array<std::array<int, 2>, 4> sizes = {{{0, 4}, {4, 0}, {-1, 4}, {0, 0}}};
+    for (const auto& [width, height] : sizes) {
+        SCOPED_TRACE(testing::Message() << width << "x" << height);
+        LogCapture log;
+        drawer->loadSingleImage(new unsigned char[16](), width, height, L"Bad");
+        EXPECT_TRUE(log.contains(L"GLESDrawer: Could not load image Bad Invalid dimensions: " +
+                                 std::to_wstring(width) + L"x" + std::to_wstring(height)));
+        EXPECT_EQ(drawer->getImage(L"Bad"), nullptr);
+
+        log.messages.clear();
+        TestAtlas atlas({entry(L"BadEntry", 0, 0, 1, 1, L"BadAtlas")});
+        drawer->loadTextureAtlas(new unsigned char[16](), width, height, &atlas);
+        EXPECT_TRUE(log.contains(L"GLESDrawer: Could not load image BadAtlas Invalid dimensions: " +
+                                 std::to_wstring(width) + L"x" + std::to_wstring(height)));
+        EXPECT_EQ(drawer->getImage(L"BadEntry"), nullptr);
+    }
+
+    // An atlas without entries names nothing to register.
+    LogCapture log;
+    TestAtlas empty({});
+    drawer->loadTextureAtlas(makeSolid(4, 4, Rgba{}), 4, 4, &empty);
+    drawer->loadTextureAtlas(makeSolid(4, 4, Rgba{}), 4, 4, nullptr);
+    EXPECT_EQ(log.messages,
+              (std::vector<std::wstring>{L"GLESDrawer: Could not load texture atlas: it has no images.",
+                                         L"GLESDrawer: Could not load texture atlas: it has no images."}));
+    EXPECT_EQ(countLiveObjects(), before);
+}
+
+TEST_F(GLESDrawer, ReleasingOneSubImageReleasesTheWholeAtlas) {
+    initialiseForWindow(320, 240);
+    drawer->loadSingleImage(makeSolid(8, 8, Rgba{}), 8, 8, L"Single");
+    const LiveObjects withoutAtlas = countLiveObjects();
+    TestAtlas atlas({entry(L"A", 0, 0, 0.5f, 1), entry(L"B", 0.5f, 0, 0.5f, 1), entry(L"C", 0, 0, 1, 1)});
+    drawer->loadTextureAtlas(makeSolid(16, 16, Rgba{}), 16, 16, &atlas);
+    ASSERT_NE(drawer->getImage(L"C"), nullptr);
+
+    LogCapture log;
+    drawer->releaseImage(L"B");
+    EXPECT_EQ(log.messages, (std::vector<std::wstring>{L"GLESDrawer: Releasing image B",
+                                                       L"GLESDrawer: Image B released."}));
+    for (const wchar_t* name : {L"A", L"B", L"C"}) {
+        EXPECT_EQ(drawer->getImage(name), nullptr) << std::string(name, name + 1);
+    }
+    EXPECT_NE(drawer->getImage(L"Single"), nullptr);
+    EXPECT_NE(drawer->getImage(L"-default-line-"), nullptr);
+    EXPECT_EQ(countLiveObjects(), withoutAtlas);
+
+    log.messages.clear();
+    drawer->releaseImage(L"A");
+    EXPECT_EQ(log.messages, (std::vector<std::wstring>{L"GLESDrawer: Releasing image A",
+                                                       L"GLESDrawer: Could not find image A to release."}));
+
+    // A single image goes alone, with its own objects.
+    drawer->releaseImage(L"Single");
+    EXPECT_EQ(drawer->getImage(L"Single"), nullptr);
+    EXPECT_EQ(countLiveObjects().textures, withoutAtlas.textures - 1);
+    EXPECT_EQ(countLiveObjects().vertexArrays, withoutAtlas.vertexArrays - 1);
+    EXPECT_EQ(countLiveObjects().buffers, withoutAtlas.buffers - 1);
+
+    // A released name can be loaded again.
+    drawer->loadTextureAtlas(makeSolid(16, 16, Rgba{}), 16, 16, &atlas);
+    EXPECT_NE(drawer->getImage(L"B"), nullptr);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(GLESDrawer, LoadingANameTwiceKeepsTheFirstRecord) {
+    initialiseForWindow(320, 240);
+    drawer->loadSingleImage(makeSolid(32, 32, Rgba{255, 0, 0, 255}), 32, 32, L"Player");
+    const DrawerImage first = *drawer->getImage(L"Player");
+    const LiveObjects before = countLiveObjects();
+
+    // The second load logs its lines, and its new objects are released at once.
+    LogCapture log;
+    drawer->loadSingleImage(makeSolid(100, 50, Rgba{0, 255, 0, 255}), 100, 50, L"Player");
+    EXPECT_TRUE(log.contains(L"GLESDrawer: Loading single image: Player"));
+    EXPECT_TRUE(log.contains(L"GLESDrawer: Single image Player loaded."));
+    const DrawerImage* kept = drawer->getImage(L"Player");
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->texture, first.texture);
+    EXPECT_EQ(kept->vertexArray, first.vertexArray);
+    EXPECT_FLOAT_EQ(kept->width, 32.0f);
+    EXPECT_EQ(countLiveObjects(), before);
+    EXPECT_EQ(pixelbuffers::textureBytes(first.texture)[0], 255);
+
+    // An atlas whose names are all taken keeps nothing either.
+    TestAtlas taken({entry(L"Player", 0, 0, 1, 1), entry(L"-default-line-", 0, 0, 1, 1)});
+    drawer->loadTextureAtlas(makeSolid(16, 16, Rgba{}), 16, 16, &taken);
+    EXPECT_EQ(drawer->getImage(L"Player")->texture, first.texture);
+    EXPECT_EQ(countLiveObjects(), before);
+
+    // One new name keeps the atlas's objects for that entry alone.
+    TestAtlas partly({entry(L"Player", 0, 0, 0.5f, 1), entry(L"Fresh", 0.5f, 0, 0.5f, 1)});
+    drawer->loadTextureAtlas(makeSolid(16, 16, Rgba{}), 16, 16, &partly);
+    EXPECT_EQ(drawer->getImage(L"Player")->texture, first.texture);
+    const DrawerImage* fresh = drawer->getImage(L"Fresh");
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_NE(fresh->texture, first.texture);
+    EXPECT_EQ(fresh->firstVertex, 4);
+    EXPECT_EQ(countLiveObjects().textures, before.textures + 1);
+}
+
+TEST_F(GLESDrawer, AnImageDrawnBeforeItsLoadIsLoadedAllTheSame) {
+    initialiseForWindow(320, 240);
+    const float pos[2] = {0.0f, 0.0f};
+    const float scale[2] = {1.0f, 1.0f};
+    const float white[3] = {1.0f, 1.0f, 1.0f};
+    drawer->beginFrame();
+    drawer->drawImage(L"Later", pos, scale, white, 1.0f);
+    // The draw left an empty record.
+    const DrawerImage* empty = drawer->getImage(L"Later");
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->texture, 0u);
+    EXPECT_FLOAT_EQ(empty->width, 0.0f);
+
+    drawer->loadSingleImage(makeSolid(16, 16, Rgba{255, 255, 255, 255}), 16, 16, L"Later");
+    const DrawerImage* loaded = drawer->getImage(L"Later");
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_NE(loaded->texture, 0u);
+    EXPECT_FLOAT_EQ(loaded->width, 16.0f);
+    drawer->endFrame();
+}
+
+}  // namespace glimages
