@@ -1,13 +1,15 @@
 #include "engine/drawing/FontAtlas.h"
 
-#include <vector>
-
 #include "engine/helper/DebugLog.h"
 #include "engine/helper/FilePath.h"
 
 FontAtlas::~FontAtlas() = default;
 
 std::wstring FontAtlas::findFontFile(const std::wstring& name) {
+    return findFontFileIn(name, getFontSearchDirs());
+}
+
+std::wstring FontAtlas::findFontFileIn(const std::wstring& name, const std::vector<std::wstring>& dirs) {
     const bool plainName = !name.empty() && name != L"." && name != L".." &&
                            name.find_first_of(L"/\\") == std::wstring::npos &&
                            name.find(L'\0') == std::wstring::npos;
@@ -15,25 +17,24 @@ std::wstring FontAtlas::findFontFile(const std::wstring& name) {
         LOG(L"FontAtlas: Font name \"" << name << L"\" is not a plain file name.");
         return L"";
     }
-
-    const std::vector<std::wstring> fontDirs = FilePath::getFontDirs();
-    const std::wstring exeDir = FilePath::getExeDir();
     for (const wchar_t* extension : {L".ttf", L".otf"}) {
-        const std::wstring fileName = name + extension;
-        for (const std::wstring& dir : fontDirs) {
-            const std::wstring candidate = FilePath::join(dir, fileName);
-            if (FilePath(candidate).exists()) {
-                return candidate;
-            }
-        }
-        if (!exeDir.empty()) {
-            const std::wstring candidate = FilePath::join(FilePath::join(exeDir, L"fonts"), fileName);
+        for (const std::wstring& dir : dirs) {
+            const std::wstring candidate = FilePath::join(dir, name + extension);
             if (FilePath(candidate).exists()) {
                 return candidate;
             }
         }
     }
     return L"";
+}
+
+std::vector<std::wstring> FontAtlas::getFontSearchDirs() {
+    std::vector<std::wstring> dirs = FilePath::getFontDirs();
+    const std::wstring exeDir = FilePath::getExeDir();
+    if (!exeDir.empty()) {
+        dirs.push_back(FilePath::join(exeDir, L"fonts"));
+    }
+    return dirs;
 }
 
 unsigned char* FontAtlas::takePixels() {

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/drawing/GlyphMetrics.h"
 #include "engine/drawing/TextureAtlas.h"
@@ -51,10 +52,14 @@ public:
     virtual int getAtlasSize() = 0;
 
     // The full path of the font file `name` (without extension): the first of name.ttf in the
-    // system font folders, then in "fonts" beside the executable, then name.otf in the same
-    // places. Empty when there is none, and when `name` is not a plain file name (it holds a
-    // separator or is "." or "..") so that a name cannot reach outside those folders.
+    // folders of getFontSearchDirs, then the first name.otf. Empty when there is none, and
+    // when `name` is not a plain file name (it holds a separator or is "." or ".."), so that a
+    // name cannot reach outside those folders; that is logged.
     static std::wstring findFontFile(const std::wstring& name);
+    // findFontFile over the given folders, in their order.
+    static std::wstring findFontFileIn(const std::wstring& name, const std::vector<std::wstring>& dirs);
+    // The system's font folders with their subfolders, then "fonts" beside the executable.
+    static std::vector<std::wstring> getFontSearchDirs();
 
     // Hands the rendered image (getAtlasSize()² × 4 bytes, from new[]) to the caller, who
     // releases it with delete[]; loadTextureAtlas takes it so. `imageData` is null from then
