@@ -1,7 +1,7 @@
 // Rendering cost of the game's music with every voice of both groups sounding: 4096-frame
 // buffers (what the SDL device asks for) through ThrumvaleSounder, voices retriggered as
-// their notes end. Reports nanoseconds per voice-frame and the real-time factor (seconds of
-// audio rendered per second).
+// their notes end. Reports the time per voice-frame and the real-time factor (audio_seconds:
+// seconds of audio rendered per second; the goal is at least 8).
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -43,10 +43,10 @@ void BM_ThrumvaleSounderAllVoices(benchmark::State& state) {
                        kBlockFrames;
         state.ResumeTiming();
     }
-    // Seconds per (voice-frames × 1e-9) is nanoseconds per voice-frame.
-    state.counters["ns_per_voice_frame"] = benchmark::Counter(
-        static_cast<double>(voiceFrames) * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["realtime_factor"] = benchmark::Counter(
+    // Shown as seconds per voice-frame (inverted rate).
+    state.counters["per_voice_frame"] = benchmark::Counter(
+        static_cast<double>(voiceFrames), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["audio_seconds"] = benchmark::Counter(
         static_cast<double>(state.iterations()) * kBlockFrames / kSampleRate, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ThrumvaleSounderAllVoices)->Unit(benchmark::kMillisecond)->MinTime(2.0);

@@ -28,8 +28,11 @@ public:
     [[nodiscard]] double getCutoff() const { return cutoff; }
     [[nodiscard]] double getResonance() const { return resonance; }
 
-private:
     static constexpr double kSampleRate = 44100.0;
+
+private:
+    // The voice renders four filters side by side in vector lanes, on this very state.
+    friend class SimpleSynth;
 
     inline void resetState();
 

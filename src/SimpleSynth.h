@@ -56,6 +56,12 @@ public:
         float releaseStart = 0.0f;
     };
     static EnvelopeSegments makeSegments(float attackFraction, float releaseFraction, float duration);
+    // tanh(x) rounded to single precision, computed in double precision from an inline
+    // exponential (the library's float tanh goes through a slow expm1 and a call that spills
+    // every register; it dominated the voice's cost). Agrees with the library's tanh to a
+    // float's last place (near zero, where 1 − 2 / (e^2x + 1) cancels, to 1e-12 absolute).
+    static inline float softClip(float x);
+
     // Envelope value 0…1 at `time`; `attackCurve` and `releaseCurve` are the curve constants.
     static inline float envelopeAt(const EnvelopeSegments& segments, float time, float attackCurve,
                                    float releaseCurve);
@@ -74,9 +80,10 @@ public:
 
     // Renders N sounding voices together, frame by frame, into `output` (adding, as
     // `process` does). The result is identical to calling each voice's `process` in turn —
-    // every output sample gets the same additions in the same order — but the voices'
-    // filters, whose feedback makes each voice a long chain of dependent arithmetic, run side
-    // by side. N is 1 to 4; every voice must be active.
+    // every output sample gets the same additions in the same order. With N = 4 the voices
+    // run in the four lanes of vector arithmetic once none waits for its delay, so their
+    // filters, each a long chain of dependent double-precision arithmetic, run side by side.
+    // N is 1 to 4; every voice must be active.
     template <int N>
     static void renderVoices(SimpleSynth* const* voices, float* output, int frames);
     static constexpr int kMaxVoicesTogether = 4;
@@ -111,15 +118,24 @@ private:
     enum class FrameResult { Waiting, Sounding, Finished };
 
     [[nodiscard]] RenderSetup makeRenderSetup() const;
+    // Renders frames first … frames − 1 of four voices, none of them waiting for its delay,
+    // in the four lanes of vector arithmetic: the same operations in the same order as
+    // `renderFrame`, so each lane's result is bit for bit the scalar one. Voices that finish
+    // are marked in `running` and made idle. False, with nothing rendered, on processors
+    // without AVX2 and in builds without the vector extension: the scalar renderer is faster
+    // than lanes that the compiler has to split.
+    static bool renderLanes(SimpleSynth* const* voices, const RenderSetup* setups, bool* running,
+                            float* output, int first, int frames);
+    static bool renderLanesAvx2(SimpleSynth* const* voices, const RenderSetup* setups, bool* running,
+                                float* output, int first, int frames);
+    static constexpr int kLanes = kMaxVoicesTogether;
+    static constexpr double kSixtyFourOverLn2 = 92.33248261689366;
+    static constexpr double kLn2OverSixtyFour = 0.010830424696249145;
+
     // One frame of the voice: its left and right contributions when it sounds.
     [[gnu::always_inline]] inline FrameResult renderFrame(const RenderSetup& setup, float& left,
                                                           float& right);
 
-    // tanh(x) rounded to single precision, computed in double precision from an inline
-    // exponential (the library's float tanh goes through a slow expm1 and a call that spills
-    // every register; it dominated the voice's cost). Agrees with the library's tanh to well
-    // below a float's resolution.
-    static inline float softClip(float x);
     // 2^(j/64) for j = 0 … 63.
     static const std::array<double, 64> kExp2Sixtyfourths;
 
@@ -173,8 +189,6 @@ inline float SimpleSynth::softClip(float x) {
     // e^y = 2^(m/64) × e^f with m = round(y × 64 / ln 2) and |f| ≤ ln 2 / 128; 2^(m/64) from a
     // 64-entry table and the exponent bits, e^f from its Taylor series to f^5/120 (relative
     // error below 1e-15 on that interval).
-    constexpr double kSixtyFourOverLn2 = 92.33248261689366;
-    constexpr double kLn2OverSixtyFour = 0.010830424696249145;
     const int m = static_cast<int>(y * kSixtyFourOverLn2 + 0.5);
     const double f = y - static_cast<double>(m) * kLn2OverSixtyFour;
     const double series =

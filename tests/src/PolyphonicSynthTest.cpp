@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -80,36 +83,67 @@ TEST(PolyphonicSynth, ParameterSetsAreStoredRawOnEveryVoice) {
 }
 
 // Rendering the voices side by side gives exactly what rendering them one after the other
-// gives, whatever the number of sounding voices, their delays and their endings.
+// gives, bit for bit, whatever the number of sounding voices, their delays, their endings and
+// their parameters (extreme ones included, which drive the filter into its resets and the
+// oscillators past their tables).
 TEST(PolyphonicSynth, RendersExactlyAsVoiceAfterVoice) {
-    const float preset[16] = {0.5f, 0.2f, 0.6f, 0, 1, 0.03f, 0.8f, 0.5f, 0, 1, 0, 0.77f, 0.1f, 1.5f, 2, 0.4f};
-    for (int notes : {1, 2, 3, 4, 5, 7, 9, 64}) {
-        SCOPED_TRACE(notes);
-        auto group = std::make_unique<PolyphonicSynth>();
-        group->setParameters(16, preset);
-        std::vector<SimpleSynth> voices(static_cast<size_t>(notes));
-        for (int i = 0; i < notes; ++i) {
-            const float frequency = 110.0f * (1.0f + static_cast<float>(i % 13) * 0.37f);
-            const int delay = (i * 977) % 5000;
-            const float velocity = 0.3f + 0.1f * static_cast<float>(i % 7);
-            const float pan = static_cast<float>(i % 5) / 4.0f;
-            group->noteOn(frequency, delay, velocity, pan);
-            SimpleSynth& voice = voices[static_cast<size_t>(i)];
-            for (int p = 0; p < 16; ++p) {
-                voice.setParameter(voice.getParameterName(p), preset[p], true);
+    struct Case {
+        const char* name;
+        std::array<float, 16> preset;
+        int maxDelay;
+        float frequencyScale;
+    };
+    const Case cases[] = {
+        {"delays",
+         {0.5f, 0.2f, 0.6f, 0, 1, 0.03f, 0.8f, 0.5f, 0, 1, 0, 0.77f, 0.1f, 1.5f, 2, 0.4f},
+         5000,
+         1.0f},
+        {"no delays",
+         {0.2f, 0.9f, 0.9f, 1, 0, 0.4f, 0.2f, -0.7f, 1, 0, 0.3f, 0.5f, 0.08f, 4.0f, 1, 0},
+         1,
+         1.0f},
+        {"game group 1",
+         {0, 1, 0.63372093f, 0, 0, 0.25f, 0.5f, 0.01f, 0, 1, 0, 0.82894737f, 0.1f, 1, 1, 1},
+         0,
+         1.0f},
+        {"extreme",
+         {3.0e37f, 0.5f, 8.0f, 0, 0, 0, 0, 40.0f, 0, 0, 0, 0, 0.1f, 1.0e3f, 1, 1.0e37f},
+         3,
+         400.0f},
+    };
+    for (const Case& c : cases) {
+        for (int notes : {1, 2, 3, 4, 5, 7, 9, 64}) {
+            SCOPED_TRACE(std::string(c.name) + " " + std::to_string(notes));
+            auto group = std::make_unique<PolyphonicSynth>();
+            group->setParameters(16, c.preset.data());
+            std::vector<SimpleSynth> voices(static_cast<size_t>(notes));
+            for (int i = 0; i < notes; ++i) {
+                const float frequency =
+                    c.frequencyScale * 110.0f * (1.0f + static_cast<float>(i % 13) * 0.37f);
+                const int delay = c.maxDelay > 0 ? (i * 977) % c.maxDelay : 0;
+                const float velocity = 0.3f + 0.1f * static_cast<float>(i % 7);
+                const float pan = static_cast<float>(i % 5) / 4.0f;
+                group->noteOn(frequency, delay, velocity, pan);
+                SimpleSynth& voice = voices[static_cast<size_t>(i)];
+                for (int p = 0; p < 16; ++p) {
+                    voice.setParameter(voice.getParameterName(p), c.preset[static_cast<size_t>(p)], true);
+                }
+                voice.noteOn(frequency, delay, velocity, pan);
             }
-            voice.noteOn(frequency, delay, velocity, pan);
-        }
-        // Voices end in the middle of these buffers (notes last 0.2 s).
-        for (int block : {3000, 4096, 1, 2000}) {
-            const std::vector<float> together = render(*group, block);
-            std::vector<float> oneByOne(together.size(), 0.0f);
-            for (SimpleSynth& voice : voices) {
-                voice.process(oneByOne.data(), block);
-            }
-            ASSERT_EQ(together, oneByOne) << block;
-            for (int v = 0; v < notes; ++v) {
-                ASSERT_EQ(group->getVoice(v).active, voices[static_cast<size_t>(v)].active);
+            // Voices end in the middle of these buffers (notes last 0.2 s).
+            for (int block : {3000, 4096, 1, 2000}) {
+                const std::vector<float> together = render(*group, block);
+                std::vector<float> oneByOne(together.size(), 0.0f);
+                for (SimpleSynth& voice : voices) {
+                    voice.process(oneByOne.data(), block);
+                }
+                // Bitwise, so that non-finite samples compare too.
+                ASSERT_EQ(std::memcmp(together.data(), oneByOne.data(), together.size() * sizeof(float)), 0)
+                    << block;
+                for (int v = 0; v < notes; ++v) {
+                    ASSERT_EQ(group->getVoice(v).active, voices[static_cast<size_t>(v)].active);
+                    ASSERT_EQ(group->getVoice(v).getTime(), voices[static_cast<size_t>(v)].getTime());
+                }
             }
         }
     }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <memory>
@@ -192,6 +193,27 @@ TEST(SimpleSynth, EnvelopeSegmentsOfTheDefaultNote) {
     EXPECT_EQ(SimpleSynth::envelopeAt(segments, 0.5f, fast, slow), 1.0f);
     EXPECT_NEAR(SimpleSynth::envelopeAt(segments, 0.624875f + 0.375125f / 2.0f, fast, slow), 0.9f, 1e-5);
     EXPECT_NEAR(SimpleSynth::envelopeAt(segments, 0.624875f + 0.375125f / 2.0f, fast, fast), 0.25f, 1e-5);
+}
+
+// The drive stage's tanh agrees with the library's to within a float's last place (near zero,
+// where its 1 − 2 / (e^2x + 1) cancels, to within 1e-12 absolute).
+TEST(SimpleSynth, SoftClipIsTanhInSinglePrecision) {
+    int differing = 0;
+    for (double x = -30.0; x <= 30.0; x += 0.000731) {
+        const float in = static_cast<float>(x);
+        const float expected = static_cast<float>(std::tanh(static_cast<double>(in)));
+        const float actual = SimpleSynth::softClip(in);
+        const float lastPlace = std::nextafter(std::fabs(expected), 2.0f) - std::fabs(expected);
+        ASSERT_LE(std::fabs(actual - expected), std::max(lastPlace, 1e-12f)) << in;
+        differing += actual != expected ? 1 : 0;
+    }
+    EXPECT_LT(differing, 20);
+    EXPECT_EQ(SimpleSynth::softClip(0.0f), 0.0f);
+    EXPECT_LT(std::fabs(SimpleSynth::softClip(1.0e-30f)), 1e-15f);
+    EXPECT_EQ(SimpleSynth::softClip(INFINITY), 1.0f);
+    EXPECT_EQ(SimpleSynth::softClip(-INFINITY), -1.0f);
+    EXPECT_EQ(SimpleSynth::softClip(-100.0f), -1.0f);
+    EXPECT_TRUE(std::isnan(SimpleSynth::softClip(NAN)));
 }
 
 TEST(SimpleSynth, AttackTimeZeroStartsAtFullLevel) {
