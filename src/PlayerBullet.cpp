@@ -1,0 +1,33 @@
+#include "src/PlayerBullet.h"
+
+#include <cmath>
+#include <string>
+
+#include "engine/drawing/Drawer.h"
+#include "src/GameMath.h"
+
+namespace {
+
+const std::wstring kImageName = L"PlayerBullet";
+
+}  // namespace
+
+PlayerBullet::PlayerBullet(const float startPosition[2], const float startDirection[2])
+    : position{startPosition[0], startPosition[1]}, direction{startDirection[0], startDirection[1]} {}
+
+bool PlayerBullet::step(float length) {
+    position[0] += (direction[0] * kSpeed) * length;
+    position[1] += (direction[1] * kSpeed) * length;
+    life -= length;
+    return life <= 0.0f;
+}
+
+void PlayerBullet::draw(Drawer& drawer, const float camera[2]) const {
+    // The image (32 × 53) points up; turned so that it points along the flight.
+    const float angle = -std::atan2(direction[0], direction[1]);
+    const float pos[2] = {position[0] - camera[0] - 16.0f, position[1] - camera[1] - 16.0f};
+    static constexpr float kCentre[2] = {32.0f, 32.0f};
+    static constexpr float kScale[2] = {1.0f, 1.0f};
+    static constexpr float kWhite[3] = {1.0f, 1.0f, 1.0f};
+    drawer.drawRotatedImage(kImageName, pos, angle, kCentre, kScale, kWhite, fadeCurve(life / kLifetime));
+}
