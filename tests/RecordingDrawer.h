@@ -22,6 +22,14 @@ public:
         float alpha;
         float angle;  // 0 for drawImage
     };
+    struct ConnectedLine {
+        std::wstring name;
+        std::vector<Point2f> points;
+        std::vector<float> halfWidths;
+        std::vector<ColourRGB> colours;
+        std::vector<float> alphas;
+        size_t imagesBefore;  // images recorded before this line
+    };
 
     RecordingDrawer(float areaWidth = 1280.0f, float areaHeight = 720.0f) {
         area[0] = areaWidth;
@@ -35,6 +43,7 @@ public:
 
     std::vector<Rect> rects;
     std::vector<ImageDraw> images;
+    std::vector<ConnectedLine> lines;
     std::vector<std::wstring> loadedImages;  // single images and atlas entries, in order
     std::vector<std::wstring> loadedShaders;
     std::vector<std::wstring> loadedFonts;
@@ -45,6 +54,7 @@ public:
     void clear() {
         rects.clear();
         images.clear();
+        lines.clear();
         drawCalls = 0;
     }
 
@@ -116,11 +126,14 @@ public:
                   const float* /*colour*/, float /*alpha*/) override {
         ++drawCalls;
     }
-    void drawConnectedLine(const std::wstring& /*imageName*/, const std::vector<Point2f>& /*points*/,
-                           const std::vector<float>& /*halfWidths*/, const std::vector<ColourRGB>& /*colours*/,
-                           const std::vector<float>& /*alphas*/) override {
+    void drawConnectedLine(const std::wstring& imageName, const std::vector<Point2f>& points,
+                           const std::vector<float>& halfWidths, const std::vector<ColourRGB>& colours,
+                           const std::vector<float>& alphas) override {
         ++drawCalls;
         ++connectedLines;
+        if (keepRecords) {
+            lines.push_back({imageName, points, halfWidths, colours, alphas, images.size()});
+        }
     }
     void fillRect(const float* pos, const float* size, const float* colour, float alpha) override {
         ++drawCalls;
