@@ -1,0 +1,1252 @@
+// Needs a display: run under xvfb-run (scripts/test.sh does).
+#include "engine/drawing/GLImmediateDrawer.h"
+
+#include <gtest/gtest.h>
+
+#include <GL/glew.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "GLTestWindow.h"
+#include "ProcessRunner.h"
+#include "TestSupport.h"
+#include "engine/drawing/TextureAtlas.h"
+#include "src/AppSettings.h"
+
+namespace immediatedrawing {
+
+using testsupport::LogCapture;
+
+using Rgb = std::array<int, 3>;
+using Matrix = std::array<float, 16>;
+
+constexpr float kPi = 3.14159265f;
+const float kWhite[3] = {1.0f, 1.0f, 1.0f};
+const float kRed[3] = {1.0f, 0.0f, 0.0f};
+const float kGreen[3] = {0.0f, 1.0f, 0.0f};
+const float kBlue[3] = {0.0f, 0.0f, 1.0f};
+const float kUnitScale[2] = {1.0f, 1.0f};
+
+// The environment variable under which the suite runs a second time, on OpenGL 1.5.
+constexpr const char* kVersionOverride = "MESA_GL_VERSION_OVERRIDE";
+
+bool runningOnOpenGL15() {
+    const char* value = std::getenv(kVersionOverride);
+    return value != nullptr && std::strcmp(value, "1.5") == 0;
+}
+
+// width x height pixels of one RGBA value, from new[] as the renderer takes them.
+unsigned char* solidPixels(int width, int height, std::array<unsigned char, 4> rgba) {
+    auto* pixels = new unsigned char[static_cast<size_t>(width) * height * 4];
+    for (int i = 0; i < width * height; ++i) {
+        std::memcpy(pixels + static_cast<size_t>(i) * 4, rgba.data(), 4);
+    }
+    return pixels;
+}
+
+// A copy of the given bytes in a new[] buffer.
+unsigned char* pixelsOf(const std::vector<unsigned char>& bytes) {
+    auto* pixels = new unsigned char[bytes.size()];
+    std::copy(bytes.begin(), bytes.end(), pixels);
+    return pixels;
+}
+
+// The matrix gluOrtho2D multiplies on, in OpenGL's column order.
+Matrix orthoMatrix(float left, float right, float bottom, float top) {
+    return {2.0f / (right - left),
+            0,
+            0,
+            0,
+            0,
+            2.0f / (top - bottom),
+            0,
+            0,
+            0,
+            0,
+            -1,
+            0,
+            -(right + left) / (right - left),
+            -(top + bottom) / (top - bottom),
+            0,
+            1};
+}
+
+const Matrix kIdentity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+
+Matrix glMatrix(GLenum which) {
+    Matrix m{};
+    glGetFloatv(which, m.data());
+    return m;
+}
+
+void expectMatrix(const Matrix& actual, const Matrix& expected) {
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_NEAR(actual[i], expected[i], 1e-5f) << "element " << i;
+    }
+}
+
+GLint glInteger(GLenum name) {
+    GLint value = 0;
+    glGetIntegerv(name, &value);
+    return value;
+}
+
+// The program in use: GL_CURRENT_PROGRAM, or the same state through GL_ARB_shader_objects
+// where OpenGL is older than 2.0.
+GLuint currentProgram() {
+    if (GLEW_VERSION_2_0) {
+        return static_cast<GLuint>(glInteger(GL_CURRENT_PROGRAM));
+    }
+    return glGetHandleARB(GL_PROGRAM_OBJECT_ARB);
+}
+
+std::array<GLint, 4> glViewportNow() {
+    std::array<GLint, 4> viewport{};
+    glGetIntegerv(GL_VIEWPORT, viewport.data());
+    return viewport;
+}
+
+std::string narrow(const std::wstring& text) {
+    return {text.begin(), text.end()};
+}
+
+// Fails the test unless each of `wanted` starts some message, in this order.
+void expectPrefixesInOrder(const std::vector<std::wstring>& messages,
+                           const std::vector<std::wstring>& wanted) {
+    size_t next = 0;
+    for (const std::wstring& prefix : wanted) {
+        while (next < messages.size() && messages[next].rfind(prefix, 0) != 0) {
+            ++next;
+        }
+        ASSERT_LT(next, messages.size()) << "missing or out of order: " << narrow(prefix);
+        ++next;
+    }
+}
+
+bool containsSubstring(const std::vector<std::wstring>& messages, const std::wstring& part) {
+    return std::any_of(messages.begin(), messages.end(),
+                       [&](const std::wstring& m) { return m.find(part) != std::wstring::npos; });
+}
+
+// Shaders of this renderer read the fixed-function inputs and sample "base".
+const std::wstring kBaseVertexSource =
+    L"void main() {\n"
+    L"    gl_TexCoord[0] = gl_MultiTexCoord0;\n"
+    L"    gl_FrontColor = gl_Color;\n"
+    L"    gl_Position = ftransform();\n"
+    L"}\n";
+// Paints the texel in green only, so that it shows the shader was used.
+const std::wstring kGreenTexelFragmentSource =
+    L"uniform sampler2D base;\n"
+    L"void main() {\n"
+    L"    gl_FragColor = vec4(0.0, texture2D(base, gl_TexCoord[0].xy).g, 0.0, 1.0);\n"
+    L"}\n";
+const std::wstring kTintFragmentSource =
+    L"uniform float tint;\n"
+    L"void main() {\n"
+    L"    gl_FragColor = vec4(tint, 0.0, 0.0, 1.0);\n"
+    L"}\n";
+
+class ImmediateDrawerFixture : public ::testing::Test {
+protected:
+    static constexpr int kWindowWidth = 320;
+    static constexpr int kWindowHeight = 240;
+
+    void TearDown() override {
+        drawer.reset();
+        window.reset();
+    }
+
+    void openWindow(int width, int height) {
+        drawer.reset();
+        window.reset();
+        window = std::make_unique<GLTestWindow>(width, height);
+        ASSERT_TRUE(window->isOpen()) << window->getError();
+    }
+
+    // A fresh renderer for the given window size (which need not be the real one when no
+    // pixels are read) and drawing area.
+    void initialiseDrawer(int windowWidth, int windowHeight, int areaWidth = 1280, int areaHeight = 720,
+                          int scalingMode = 0) {
+        if (!window) {
+            openWindow(kWindowWidth, kWindowHeight);
+        }
+        ASSERT_TRUE(window->isOpen());
+        settings.drawingAreaWidth = areaWidth;
+        settings.drawingAreaHeight = areaHeight;
+        settings.scalingMode = scalingMode;
+        drawer = std::make_unique<::GLImmediateDrawer>();
+        drawer->initialise(windowWidth, windowHeight, settings);
+    }
+
+    // One drawing-area unit per window pixel.
+    void initialiseOneToOne() {
+        if (!window) {
+            openWindow(kWindowWidth, kWindowHeight);
+        }
+        ASSERT_TRUE(window->isOpen());
+        ASSERT_EQ(window->getDrawableWidth(), kWindowWidth);
+        ASSERT_EQ(window->getDrawableHeight(), kWindowHeight);
+        initialiseDrawer(kWindowWidth, kWindowHeight, kWindowWidth, kWindowHeight);
+    }
+
+    void capture() { drawer->readPixels(rgb); }
+
+    // The captured pixel at (x, y) from the window's top-left corner.
+    [[nodiscard]] Rgb at(int x, int y) const {
+        const size_t index =
+            (static_cast<size_t>(kWindowHeight - 1 - y) * static_cast<size_t>(kWindowWidth) + x) * 3;
+        return {rgb[index], rgb[index + 1], rgb[index + 2]};
+    }
+
+    void expectPixel(int x, int y, Rgb expected, int tolerance = 2) const {
+        const Rgb actual = at(x, y);
+        for (int c = 0; c < 3; ++c) {
+            EXPECT_NEAR(actual[c], expected[c], tolerance)
+                << "pixel " << x << "," << y << " is " << actual[0] << "," << actual[1] << "," << actual[2];
+        }
+    }
+
+    [[nodiscard]] bool allBlack() const {
+        return std::all_of(rgb.begin(), rgb.end(), [](unsigned char byte) { return byte == 0; });
+    }
+
+    std::unique_ptr<GLTestWindow> window;
+    AppSettings settings;
+    // Always there, so that a test whose window failed ends in failed checks, not a crash.
+    std::unique_ptr<::GLImmediateDrawer> drawer = std::make_unique<::GLImmediateDrawer>();
+    std::vector<unsigned char> rgb;
+};
+
+// The suite carries the class's name; in this namespace it names the fixture.
+using GLImmediateDrawer = ImmediateDrawerFixture;
+
+TEST_F(GLImmediateDrawer, ConstructsWithoutOpenGL) {
+    // No window and no context: construction, the lookups and destruction make no OpenGL call.
+    ::GLImmediateDrawer offline;
+    EXPECT_FLOAT_EQ(offline.getDrawingAreaSize()[0], 1280.0f);
+    EXPECT_FLOAT_EQ(offline.getDrawingAreaSize()[1], 720.0f);
+    EXPECT_FLOAT_EQ(offline.getWindowSize()[0], 1280.0f);
+    EXPECT_FLOAT_EQ(offline.getWindowSize()[1], 720.0f);
+    EXPECT_EQ(offline.getImage(L"-default-line-"), nullptr);
+    EXPECT_EQ(offline.getImage(L"-frame-buffer-image-"), nullptr);
+    EXPECT_EQ(offline.getFrameBufferImageName(), L"-frame-buffer-image-");
+    LogCapture log;
+    EXPECT_FALSE(offline.canSupport(7));
+    EXPECT_TRUE(log.messages.empty());
+}
+
+TEST_F(GLImmediateDrawer, InitialiseLogsItsStepsInOrder) {
+    openWindow(kWindowWidth, kWindowHeight);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        LogCapture log;
+        initialiseDrawer(1920, 1080);
+        // GLEW is started by every initialise; no shader is loaded.
+        expectPrefixesInOrder(log.messages, {
+                                                L"GLImmediateDrawer: Window dimensions: 1920x1080",
+                                                L"GLImmediateDrawer: Drawing area dimensions: 1280x720",
+                                                L"GLImmediateDrawer: GLEW initalised. Using version: ",
+                                                L"GLImmediateDrawer: OpenGL implementation = ",
+                                                L"GLImmediateDrawer: GL_MAX_TEXTURE_SIZE = ",
+                                                L"GLImmediateDrawer: GL_TEXTURE_WIDTH = 2048",
+                                                L"GLImmediateDrawer: Frame buffer initialised.",
+                                                L"GLImmediateDrawer: Loading single image: -default-line-",
+                                                L"GLImmediateDrawer: Single image -default-line- loaded.",
+                                            });
+        EXPECT_FALSE(containsSubstring(log.messages, L"hader"));
+        EXPECT_FALSE(containsSubstring(log.messages, L"Could not"));
+        for (const std::wstring& m : log.messages) {
+            EXPECT_EQ(m.rfind(L"GLImmediateDrawer: ", 0), 0u) << narrow(m);
+        }
+    }
+}
+
+// The drawing-area size, the window viewport and the KeepRatio line for each scaling mode.
+TEST_F(GLImmediateDrawer, ScalingModes) {
+    struct Case {
+        int windowWidth, windowHeight;
+        int areaWidth, areaHeight;
+        int mode;
+        float expectedAreaWidth, expectedAreaHeight;
+        std::array<GLint, 4> viewport;
+        const wchar_t* keepRatioLine;  // null: no KeepRatio line
+        const wchar_t* areaLine;
+    };
+    const Case cases[] = {
+        // Equal ratios: the whole window, no KeepRatio line.
+        {1920, 1080, 1280, 720, 0, 1280, 720, {0, 0, 1920, 1080}, nullptr, L"1280x720"},
+        // Relatively wider area: bars above and below.
+        {1920, 1200, 1280, 720, 0, 1280, 720, {0, 60, 1920, 1080}, L"0x60 : 1920x1080", L"1280x720"},
+        {1024, 768, 1280, 720, 0, 1280, 720, {0, 96, 1024, 576}, L"0x96 : 1024x576", L"1280x720"},
+        // Relatively taller area: bars left and right.
+        {2560, 1080, 1280, 720, 0, 1280, 720, {320, 0, 1920, 1080}, L"320x0 : 1920x1080", L"1280x720"},
+        // MatchWindowAspect: the area's height follows the window.
+        {1280, 1024, 1280, 720, 1, 1280, 1024, {0, 0, 1280, 1024}, nullptr, L"1280x1024"},
+        {1024, 768, 1280, 720, 1, 1280, 960, {0, 0, 1024, 768}, nullptr, L"1280x960"},
+        // Stretch, and any other number.
+        {1280, 1024, 1280, 720, 2, 1280, 720, {0, 0, 1280, 1024}, nullptr, L"1280x720"},
+        {1024, 768, 1280, 720, -1, 1280, 720, {0, 0, 1024, 768}, nullptr, L"1280x720"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "window " << c.windowWidth << "x" << c.windowHeight << " mode " << c.mode);
+        LogCapture log;
+        initialiseDrawer(c.windowWidth, c.windowHeight, c.areaWidth, c.areaHeight, c.mode);
+
+        EXPECT_FLOAT_EQ(drawer->getDrawingAreaSize()[0], c.expectedAreaWidth);
+        EXPECT_FLOAT_EQ(drawer->getDrawingAreaSize()[1], c.expectedAreaHeight);
+        EXPECT_FLOAT_EQ(drawer->getWindowSize()[0], static_cast<float>(c.windowWidth));
+        EXPECT_FLOAT_EQ(drawer->getWindowSize()[1], static_cast<float>(c.windowHeight));
+        EXPECT_EQ(glViewportNow(), c.viewport);
+        expectMatrix(glMatrix(GL_PROJECTION_MATRIX),
+                     orthoMatrix(0, c.expectedAreaWidth, c.expectedAreaHeight, 0));
+
+        EXPECT_TRUE(log.contains(L"GLImmediateDrawer: Drawing area dimensions: " + std::wstring(c.areaLine)));
+        if (c.keepRatioLine != nullptr) {
+            EXPECT_TRUE(log.contains(L"GLImmediateDrawer: KeepRatio; setting viewport to: " +
+                                     std::wstring(c.keepRatioLine)));
+        } else {
+            EXPECT_FALSE(log.containsPrefix(L"GLImmediateDrawer: KeepRatio"));
+        }
+
+        glViewport(1, 2, 3, 4);
+        drawer->resetViewport();
+        EXPECT_EQ(glViewportNow(), c.viewport);
+
+        const DrawerImage* frameImage = drawer->getImage(L"-frame-buffer-image-");
+        ASSERT_NE(frameImage, nullptr);
+        EXPECT_FLOAT_EQ(frameImage->width, c.expectedAreaWidth);
+        EXPECT_FLOAT_EQ(frameImage->height, c.expectedAreaHeight);
+    }
+}
+
+TEST_F(GLImmediateDrawer, InitialiseSetsUpTheFixedFunctionState) {
+    openWindow(kWindowWidth, kWindowHeight);
+    glClearColor(1.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    initialiseOneToOne();
+
+    capture();
+    ASSERT_EQ(rgb.size(), static_cast<size_t>(kWindowWidth * kWindowHeight * 3));
+    EXPECT_TRUE(allBlack()) << "window not cleared to black";
+
+    EXPECT_TRUE(glIsEnabled(GL_BLEND));
+    EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
+    EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
+    EXPECT_EQ(glInteger(GL_BLEND_SRC), GL_ONE);
+    EXPECT_EQ(glInteger(GL_BLEND_DST), GL_ONE_MINUS_SRC_ALPHA);
+    EXPECT_EQ(glInteger(GL_DEPTH_FUNC), GL_LEQUAL);
+    EXPECT_EQ(glInteger(GL_SHADE_MODEL), GL_SMOOTH);
+    EXPECT_EQ(glInteger(GL_PERSPECTIVE_CORRECTION_HINT), GL_NICEST);
+    EXPECT_EQ(glInteger(GL_MATRIX_MODE), GL_MODELVIEW);
+    GLfloat clearDepth = 0.0f;
+    glGetFloatv(GL_DEPTH_CLEAR_VALUE, &clearDepth);
+    EXPECT_EQ(clearDepth, 1.0f);
+    expectMatrix(glMatrix(GL_MODELVIEW_MATRIX), kIdentity);
+    expectMatrix(glMatrix(GL_PROJECTION_MATRIX), orthoMatrix(0, 320, 240, 0));
+
+    // The built-in line image: the 8 x 8 stripe on a texture of its own.
+    const DrawerImage* line = drawer->getImage(L"-default-line-");
+    ASSERT_NE(line, nullptr);
+    EXPECT_FLOAT_EQ(line->width, 8.0f);
+    EXPECT_FLOAT_EQ(line->height, 8.0f);
+    EXPECT_FLOAT_EQ(line->texWidth, 1.0f);
+    EXPECT_NE(line->texture, 0u);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(GLImmediateDrawer, BadSizesFallBackWithALogLine) {
+    LogCapture log;
+    initialiseDrawer(0, -5, 0, 720, 0);
+    EXPECT_TRUE(log.containsPrefix(L"GLImmediateDrawer: Invalid window dimensions 0x-5"));
+    EXPECT_TRUE(log.containsPrefix(L"GLImmediateDrawer: Invalid drawing area dimensions 0x720"));
+    EXPECT_FLOAT_EQ(drawer->getWindowSize()[0], 1.0f);
+    EXPECT_FLOAT_EQ(drawer->getDrawingAreaSize()[1], 720.0f);
+    drawer->readPixels(rgb);
+    EXPECT_EQ(rgb.size(), 3u);
+}
+
+TEST_F(GLImmediateDrawer, ReadPixelsGivesTightRowsOfTheWholeWindow) {
+    // An odd width: rows of 3 x 77 bytes are not 4-byte aligned.
+    openWindow(77, 41);
+    initialiseDrawer(77, 41, 77, 41);
+    drawer->beginFrame();
+    const float pos[2] = {0.0f, 36.0f};
+    const float size[2] = {77.0f, 5.0f};
+    drawer->fillRect(pos, size, kRed, 1.0f);
+    std::vector<unsigned char> pixels(10, 99);
+    drawer->readPixels(pixels);
+    ASSERT_EQ(pixels.size(), static_cast<size_t>(77 * 41 * 3));
+    // Bottom row first: the red band along the area's bottom is in the first 5 rows.
+    for (int row = 0; row < 41; ++row) {
+        for (int x : {0, 38, 76}) {
+            EXPECT_EQ(pixels[(static_cast<size_t>(row) * 77 + x) * 3], row < 5 ? 255 : 0) << row << "," << x;
+        }
+    }
+    drawer->endFrame();
+}
+
+TEST_F(GLImmediateDrawer, SetViewportMapsASubAreaAndResetRestores) {
+    struct Case {
+        int windowWidth, windowHeight;
+        float pos[2];
+        float size[2];
+        std::array<GLint, 4> viewport;
+        std::array<GLint, 4> restored;
+    };
+    const Case cases[] = {
+        // Viewport record (0, 60, 1920, 1080), area 1280 x 720.
+        {1920, 1200, {0, 0}, {640, 360}, {0, 600, 960, 540}, {0, 60, 1920, 1080}},
+        {1920, 1200, {640, 360}, {640, 360}, {960, 60, 960, 540}, {0, 60, 1920, 1080}},
+        // Record (320, 0, 1920, 1080): x keeps the bar's offset.
+        {2560, 1080, {100, 50}, {200, 100}, {470, 855, 300, 150}, {320, 0, 1920, 1080}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "window " << c.windowWidth << "x" << c.windowHeight);
+        initialiseDrawer(c.windowWidth, c.windowHeight);
+        drawer->setViewport(c.pos, c.size);
+        EXPECT_EQ(glViewportNow(), c.viewport);
+        expectMatrix(glMatrix(GL_PROJECTION_MATRIX), orthoMatrix(0, c.size[0], c.size[1], 0));
+        EXPECT_EQ(glInteger(GL_MATRIX_MODE), GL_MODELVIEW);
+
+        drawer->resetViewport();
+        EXPECT_EQ(glViewportNow(), c.restored);
+        expectMatrix(glMatrix(GL_PROJECTION_MATRIX), orthoMatrix(0, 1280, 720, 0));
+        EXPECT_EQ(glInteger(GL_MATRIX_MODE), GL_MODELVIEW);
+    }
+}
+
+TEST_F(GLImmediateDrawer, CanSupportAnswersAndLogs) {
+    initialiseDrawer(kWindowWidth, kWindowHeight);
+    struct Case {
+        int capability;
+        bool answer;
+        const wchar_t* line;  // null: nothing logged
+    };
+    const Case cases[] = {
+        // Mesa offers GL_ARB_shader_objects, also when it reports OpenGL 1.5.
+        {::Drawer::Shaders, true, L"GLImmediateDrawer: canSupport(Shaders): 1"},
+        {::Drawer::FrameBuffer, true, L"GLImmediateDrawer: canSupport(FrameBuffer): 1"},
+        {::Drawer::VertexArrayObjects, true, L"GLImmediateDrawer: canSupport(VertexArrayObjects): 1"},
+        {3, false, nullptr},
+        {7, false, nullptr},
+        {-1, false, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.capability);
+        LogCapture log;
+        EXPECT_EQ(drawer->canSupport(c.capability), c.answer);
+        if (c.line != nullptr) {
+            EXPECT_EQ(log.messages, std::vector<std::wstring>{c.line});
+        } else {
+            EXPECT_TRUE(log.messages.empty());
+        }
+    }
+}
+
+TEST_F(GLImmediateDrawer, EmptyShaderNameLeavesNoProgramInUse) {
+    initialiseOneToOne();
+    EXPECT_EQ(currentProgram(), 0u);
+    drawer->useShader(L"");
+    EXPECT_EQ(currentProgram(), 0u);
+
+    ASSERT_TRUE(drawer->loadShader(kBaseVertexSource, kTintFragmentSource, L"Tint"));
+    // Loading does not select it.
+    EXPECT_EQ(currentProgram(), 0u);
+    drawer->useShader(L"Tint");
+    EXPECT_NE(currentProgram(), 0u);
+    drawer->useShader(L"");
+    EXPECT_EQ(currentProgram(), 0u);
+
+    // Fixed-function drawing again: the colour is what fillRect asked for.
+    drawer->beginFrame();
+    const float pos[2] = {0.0f, 0.0f};
+    const float size[2] = {10.0f, 10.0f};
+    drawer->fillRect(pos, size, kGreen, 1.0f);
+    capture();
+    expectPixel(5, 5, {0, 255, 0});
+    drawer->endFrame();
+}
+
+TEST_F(GLImmediateDrawer, ShaderDrawsWithItsBaseSamplerOnUnitZero) {
+    initialiseOneToOne();
+    LogCapture log;
+    ASSERT_TRUE(drawer->loadShader(kBaseVertexSource, kGreenTexelFragmentSource, L"GreenTexel"));
+    expectPrefixesInOrder(
+        log.messages, {L"GLImmediateDrawer: Loading shader GreenTexel",
+                       L"GLImmediateDrawer: canSupport(Shaders): 1", L"Vertex shader infolog for GreenTexel",
+                       L"infologLength = ", L"Fragment shader infolog for GreenTexel", L"infologLength = ",
+                       L"Shader program infolog for GreenTexel", L"infologLength = ",
+                       L"GLImmediateDrawer: Shader GreenTexel loaded."});
+    EXPECT_FALSE(containsSubstring(log.messages, L"Could not"));
+
+    drawer->useShader(L"GreenTexel");
+    const auto program = currentProgram();
+    ASSERT_NE(program, 0u);
+    const GLint base = glGetUniformLocationARB(program, "base");
+    ASSERT_NE(base, -1);
+    // Point the sampler elsewhere: the renderer sets it back before it draws a texture.
+    glUniform1iARB(base, 5);
+
+    drawer->loadSingleImage(solidPixels(4, 4, {255, 200, 100, 255}), 4, 4, L"Solid");
+    drawer->beginFrame();
+    const float pos[2] = {20.0f, 20.0f};
+    drawer->drawImage(L"Solid", pos, kUnitScale, kWhite, 1.0f);
+    GLint sampler = -1;
+    glGetUniformivARB(program, base, &sampler);
+    EXPECT_EQ(sampler, 0);
+    capture();
+    expectPixel(21, 21, {0, 200, 0});
+    expectPixel(25, 25, {0, 0, 0});
+    drawer->endFrame();
+}
+
+TEST_F(GLImmediateDrawer, UniformsTakeValuesOnceRegistered) {
+    initialiseOneToOne();
+    ASSERT_TRUE(drawer->loadShader(kBaseVertexSource, kTintFragmentSource, L"Tint"));
+    // Registered while no shader is in use: recorded nowhere that matters, no OpenGL error.
+    drawer->registerUniform(L"tint");
+    drawer->setUniform(L"tint", 1.0f);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+
+    drawer->useShader(L"Tint");
+    const auto program = currentProgram();
+    const GLint tint = glGetUniformLocationARB(program, "tint");
+    float value = -1.0f;
+    drawer->setUniform(L"tint", 0.5f);
+    glGetUniformfvARB(program, tint, &value);
+    EXPECT_FLOAT_EQ(value, 0.0f);
+    drawer->registerUniform(L"tint");
+    drawer->setUniform(L"tint", 0.5f);
+    glGetUniformfvARB(program, tint, &value);
+    EXPECT_FLOAT_EQ(value, 0.5f);
+    drawer->registerUniform(L"noSuchUniform");
+    drawer->setUniform(L"noSuchUniform", 1.0f);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+
+    drawer->beginFrame();
+    const float pos[2] = {0.0f, 0.0f};
+    const float size[2] = {10.0f, 10.0f};
+    drawer->fillRect(pos, size, kGreen, 1.0f);
+    capture();
+    expectPixel(5, 5, {128, 0, 0}, 1);
+    drawer->endFrame();
+}
+
+TEST_F(GLImmediateDrawer, ShaderThatFailsToCompileIsStillRegistered) {
+    initialiseOneToOne();
+    LogCapture log;
+    EXPECT_TRUE(
+        drawer->loadShader(kBaseVertexSource, L"void main() { gl_FragColor = vec4(1.0) + ; }\n", L"Broken"));
+    EXPECT_TRUE(log.contains(L"GLImmediateDrawer: loadShader(); Could not compile Fragment shader Broken"));
+    EXPECT_TRUE(log.contains(L"GLImmediateDrawer: loadShader(); Could not link shader Broken"));
+    EXPECT_TRUE(log.contains(L"GLImmediateDrawer: Shader Broken loaded."));
+    EXPECT_TRUE(std::any_of(log.messages.begin(), log.messages.end(), [](const std::wstring& m) {
+        return m.rfind(L"infologLength = ", 0) == 0 && m != L"infologLength = 0";
+    }));
+
+    log.messages.clear();
+    drawer->releaseShader(L"Broken");
+    EXPECT_EQ(log.messages, (std::vector<std::wstring>{L"GLImmediateDrawer: Releasing shader Broken",
+                                                       L"GLImmediateDrawer: Shader Broken released."}));
+    log.messages.clear();
+    drawer->releaseShader(L"Broken");
+    EXPECT_EQ(log.messages,
+              (std::vector<std::wstring>{L"GLImmediateDrawer: Releasing shader Broken",
+                                         L"GLImmediateDrawer: Could not find shader Broken to release."}));
+}
+
+TEST_F(GLImmediateDrawer, ShaderNamesKeepTheirFirstProgramUnlessOnlySelected) {
+    initialiseOneToOne();
+    ASSERT_TRUE(drawer->loadShader(kBaseVertexSource, kTintFragmentSource, L"Tint"));
+    drawer->useShader(L"Tint");
+    const GLuint first = currentProgram();
+    EXPECT_TRUE(drawer->loadShader(kBaseVertexSource, kGreenTexelFragmentSource, L"Tint"));
+    drawer->useShader(L"");
+    drawer->useShader(L"Tint");
+    EXPECT_EQ(currentProgram(), first);
+
+    // A name selected before it is loaded: no program, until the load fills the entry.
+    drawer->useShader(L"Later");
+    EXPECT_EQ(currentProgram(), 0u);
+    ASSERT_TRUE(drawer->loadShader(kBaseVertexSource, kTintFragmentSource, L"Later"));
+    EXPECT_NE(currentProgram(), 0u);
+    EXPECT_NE(currentProgram(), first);
+}
+
+TEST_F(GLImmediateDrawer, DrawImagePlacesPremultipliedPixels) {
+    initialiseOneToOne();
+    drawer->loadSingleImage(solidPixels(8, 8, {255, 255, 255, 255}), 8, 8, L"White");
+    drawer->beginFrame();
+    const float pos[2] = {10.0f, 20.0f};
+    const float scale[2] = {2.0f, 3.0f};
+    const float colour[3] = {1.0f, 0.5f, 0.25f};
+    const std::uint64_t before = drawer->getQuadsDrawn();
+    drawer->drawImage(L"White", pos, scale, colour, 0.5f);
+    EXPECT_EQ(drawer->getQuadsDrawn(), before + 1);
+    capture();
+    // Covers x 10 .. 25, y 20 .. 43 with (0.5, 0.25, 0.125) over black.
+    for (auto [x, y] : {std::array<int, 2>{10, 20}, {25, 43}, {17, 30}}) {
+        expectPixel(x, y, {128, 64, 32});
+    }
+    for (auto [x, y] : {std::array<int, 2>{9, 20}, {26, 20}, {10, 19}, {10, 44}}) {
+        expectPixel(x, y, {0, 0, 0}, 0);
+    }
+    // Drawing does not change the model-view transform.
+    expectMatrix(glMatrix(GL_MODELVIEW_MATRIX), kIdentity);
+    drawer->endFrame();
+}
+
+TEST_F(GLImmediateDrawer, ImageNotPowerOfTwoShowsOnlyItsOwnPixels) {
+    initialiseOneToOne();
+    // 3 x 2: red, green, blue over white, white, white; the texture is 4 x 2.
+    const std::vector<unsigned char> pixels = {255, 0,   0,   255, 0,   255, 0,   255, 0,   0,   255, 255,
+                                               255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255};
+    LogCapture log;
+    drawer->loadSingleImage(pixelsOf(pixels), 3, 2, L"Small");
+    EXPECT_TRUE(log.contains(L"GLImmediateDrawer: Image is not power-of-two. Making it so."));
+    EXPECT_TRUE(log.contains(L"GLImmediateDrawer: Updated image dimensions: 3x2(image) : 4x2(texture)"));
+    const DrawerImage* image = drawer->getImage(L"Small");
+    ASSERT_NE(image, nullptr);
+    EXPECT_FLOAT_EQ(image->width, 3.0f);
+    EXPECT_FLOAT_EQ(image->texWidth, 0.75f);
+    EXPECT_FLOAT_EQ(image->texHeight, 1.0f);
+
+    drawer->beginFrame();
+    const float pos[2] = {0.0f, 0.0f};
+    const float scale[2] = {11.0f, 11.0f};
+    drawer->drawImage(L"Small", pos, scale, kWhite, 1.0f);
+    capture();
+    // Texel centres land on the centres of pixels 5, 16, 27.
+    expectPixel(5, 5, {255, 0, 0});
+    expectPixel(16, 5, {0, 255, 0});
+    expectPixel(27, 5, {0, 0, 255});
+    expectPixel(16, 16, {255, 255, 255});
+    // The padding column is not shown.
+    expectPixel(33, 5, {0, 0, 0}, 0);
+    drawer->endFrame();
+}
+
+TEST_F(GLImmediateDrawer, MakePowerOfTwoContinuesRowsAndRepeatsTheLastRow) {
+    struct Case {
+        int width, height;
+        int textureWidth, textureHeight;
+    };
+    for (const Case c : {Case{3, 2, 4, 2}, Case{2, 3, 2, 4}, Case{100, 50, 128, 64}, Case{5, 5, 8, 8}}) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+        std::vector<unsigned char> source(static_cast<size_t>(c.width) * c.height * 4);
+        for (size_t i = 0; i < source.size(); ++i) {
+            source[i] = static_cast<unsigned char>(i * 7 + 3);
+        }
+        unsigned char* pixels = pixelsOf(source);
+        int textureWidth = 0;
+        int textureHeight = 0;
+        ::GLImmediateDrawer::makePowerOfTwo(pixels, c.width, c.height, textureWidth, textureHeight);
+        std::unique_ptr<unsigned char[]> owned(pixels);
+        ASSERT_EQ(textureWidth, c.textureWidth);
+        ASSERT_EQ(textureHeight, c.textureHeight);
+        const size_t sourceRow = static_cast<size_t>(c.width) * 4;
+        const size_t row = static_cast<size_t>(textureWidth) * 4;
+        for (int y = 0; y < textureHeight; ++y) {
+            const int sourceY = std::min(y, c.height - 1);
+            for (size_t column = 0; column < row; ++column) {
+                const unsigned char expected = source[sourceY * sourceRow + std::min(column, sourceRow - 1)];
+                ASSERT_EQ(pixels[y * row + column], expected) << "row " << y << " byte " << column;
+            }
+        }
+    }
+    EXPECT_EQ(::GLImmediateDrawer::powerOfTwoAtLeast(0), 1);
+    EXPECT_EQ(::GLImmediateDrawer::powerOfTwoAtLeast(1), 1);
+    EXPECT_EQ(::GLImmediateDrawer::powerOfTwoAtLeast(3), 4);
+    EXPECT_EQ(::GLImmediateDrawer::powerOfTwoAtLeast(512), 512);
+    EXPECT_EQ(::GLImmediateDrawer::powerOfTwoAtLeast(513), 1024);
+}
+
+TEST_F(GLImmediateDrawer, LoadSingleImageRecordsAndKeepsTheFirst) {
+    initialiseOneToOne();
+    struct Case {
+        int width, height;
+        float texWidth, texHeight;
+        bool enlarged;
+    };
+    for (const Case c : {Case{1, 1, 1.0f, 1.0f, false}, Case{100, 50, 0.78125f, 0.78125f, true},
+                         Case{64, 8, 1.0f, 1.0f, false}}) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+        const std::wstring name = L"Image" + std::to_wstring(c.width);
+        LogCapture log;
+        drawer->loadSingleImage(solidPixels(c.width, c.height, {1, 2, 3, 4}), c.width, c.height, name);
+        EXPECT_EQ(log.containsPrefix(L"GLImmediateDrawer: Image is not power-of-two."), c.enlarged);
+        EXPECT_TRUE(log.contains(L"GLImmediateDrawer: Loading single image: " + name));
+        EXPECT_TRUE(log.contains(L"GLImmediateDrawer: Single image " + name + L" loaded."));
+        const DrawerImage* image = drawer->getImage(name);
+        ASSERT_NE(image, nullptr);
+        EXPECT_FLOAT_EQ(image->width, static_cast<float>(c.width));
+        EXPECT_FLOAT_EQ(image->height, static_cast<float>(c.height));
+        EXPECT_FLOAT_EQ(image->texX, 0.0f);
+        EXPECT_FLOAT_EQ(image->texY, 0.0f);
+        EXPECT_FLOAT_EQ(image->texWidth, c.texWidth);
+        EXPECT_FLOAT_EQ(image->texHeight, c.texHeight);
+        EXPECT_TRUE(glIsTexture(image->texture));
+    }
+
+    const DrawerImage first = *drawer->getImage(L"Image64");
+    drawer->loadSingleImage(solidPixels(16, 16, {0, 0, 0, 0}), 16, 16, L"Image64");
+    const DrawerImage* kept = drawer->getImage(L"Image64");
+    EXPECT_EQ(kept->texture, first.texture);
+    EXPECT_FLOAT_EQ(kept->width, 64.0f);
+}
+
+TEST_F(GLImmediateDrawer, BadImageDataIsLoggedAndNothingRegistered) {
+    initialiseOneToOne();
+    LogCapture log;
+    drawer->loadSingleImage(nullptr, 4, 4, L"Nothing");
+    EXPECT_TRUE(log.contains(
+        L"GLImmediateDrawer: loadSingleImage() could not load image << Nothing No data passed in!"));
+    drawer->loadSingleImage(solidPixels(1, 1, {0, 0, 0, 0}), 0, 4, L"Flat");
+    EXPECT_TRUE(
+        log.containsPrefix(L"GLImmediateDrawer: loadSingleImage() could not load image << Flat Invalid"));
+    EXPECT_EQ(drawer->getImage(L"Nothing"), nullptr);
+    EXPECT_EQ(drawer->getImage(L"Flat"), nullptr);
+
+    TextureAtlasEntry entries[1] = {{L"Part", L"Sheet", 0.0f, 0.0f, 1.0f, 1.0f}};
+    TextureAtlas atlas;
+    atlas.numImages = 1;
+    atlas.images = entries;
+    drawer->loadTextureAtlas(nullptr, 4, 4, &atlas);
+    EXPECT_TRUE(log.contains(
+        L"GLImmediateDrawer: loadTextureAtlas() could not load image << Sheet No data passed in!"));
+    EXPECT_EQ(drawer->getImage(L"Part"), nullptr);
+
+    TextureAtlas empty;
+    drawer->loadTextureAtlas(solidPixels(4, 4, {0, 0, 0, 0}), 4, 4, &empty);
+    drawer->loadTextureAtlas(solidPixels(4, 4, {0, 0, 0, 0}), 4, 4, nullptr);
+    EXPECT_TRUE(
+        log.contains(L"GLImmediateDrawer: loadTextureAtlas() could not load an atlas without images."));
+}
+
+TEST_F(GLImmediateDrawer, AtlasSubImagesShareATextureAndGoTogether) {
+    initialiseOneToOne();
+    TextureAtlasEntry entries[3] = {
+        {L"Ring", L"Main", 0.4912109375f, 0.0f, 0.125f, 0.25f},
+        {L"Dot", L"Main", 0.0f, 0.5f, 0.0625f, 0.125f},
+        {L"Ring", L"Main", 0.0f, 0.0f, 1.0f, 1.0f},  // a repeated name keeps the first
+    };
+    TextureAtlas atlas;
+    atlas.numImages = 3;
+    atlas.images = entries;
+    LogCapture log;
+    drawer->loadTextureAtlas(solidPixels(1024, 512, {9, 9, 9, 9}), 1024, 512, &atlas);
+    expectPrefixesInOrder(log.messages, {L"GLImmediateDrawer: Loading texture atlas: Main",
+                                         L"GLImmediateDrawer: Atlas num images: 3",
+                                         L"GLImmediateDrawer: Atlas dimensions: 1024x512",
+                                         L"GLImmediateDrawer: TextureAtlas image Main loaded."});
+    EXPECT_FALSE(log.containsPrefix(L"GLImmediateDrawer: Image is not power-of-two"));
+
+    const DrawerImage* ring = drawer->getImage(L"Ring");
+    const DrawerImage* dot = drawer->getImage(L"Dot");
+    ASSERT_NE(ring, nullptr);
+    ASSERT_NE(dot, nullptr);
+    EXPECT_FLOAT_EQ(ring->width, 128.0f);
+    EXPECT_FLOAT_EQ(ring->height, 128.0f);
+    EXPECT_FLOAT_EQ(ring->texX, 0.4912109375f);
+    EXPECT_FLOAT_EQ(ring->texY, 0.0f);
+    EXPECT_FLOAT_EQ(ring->texWidth, 0.125f);
+    EXPECT_FLOAT_EQ(ring->texHeight, 0.25f);
+    EXPECT_FLOAT_EQ(dot->width, 64.0f);
+    EXPECT_FLOAT_EQ(dot->height, 64.0f);
+    EXPECT_EQ(ring->texture, dot->texture);
+    const unsigned int texture = ring->texture;
+
+    // An atlas that is not power-of-two: rectangles in the enlarged texture.
+    TextureAtlasEntry oddEntries[1] = {{L"RightHalf", L"Odd", 0.5f, 0.0f, 0.5f, 1.0f}};
+    TextureAtlas odd;
+    odd.numImages = 1;
+    odd.images = oddEntries;
+    drawer->loadTextureAtlas(solidPixels(100, 50, {9, 9, 9, 9}), 100, 50, &odd);
+    const DrawerImage* right = drawer->getImage(L"RightHalf");
+    ASSERT_NE(right, nullptr);
+    EXPECT_FLOAT_EQ(right->width, 50.0f);
+    EXPECT_FLOAT_EQ(right->height, 50.0f);
+    EXPECT_FLOAT_EQ(right->texX, 0.390625f);
+    EXPECT_FLOAT_EQ(right->texWidth, 0.390625f);
+    EXPECT_FLOAT_EQ(right->texHeight, 0.78125f);
+
+    log.messages.clear();
+    drawer->releaseImage(L"Dot");
+    EXPECT_EQ(log.messages, (std::vector<std::wstring>{L"GLImmediateDrawer: Releasing image Dot",
+                                                       L"GLImmediateDrawer: Image Dot released."}));
+    EXPECT_EQ(drawer->getImage(L"Ring"), nullptr);
+    EXPECT_EQ(drawer->getImage(L"Dot"), nullptr);
+    EXPECT_NE(drawer->getImage(L"RightHalf"), nullptr);
+    EXPECT_FALSE(glIsTexture(texture));
+
+    log.messages.clear();
+    drawer->releaseImage(L"Dot");
+    EXPECT_EQ(log.messages,
+              (std::vector<std::wstring>{L"GLImmediateDrawer: Releasing image Dot",
+                                         L"GLImmediateDrawer: Could not find image Dot to release."}));
+}
+
+TEST_F(GLImmediateDrawer, ImageDrawnBeforeItIsLoaded) {
+    initialiseOneToOne();
+    drawer->beginFrame();
+    const float pos[2] = {10.0f, 10.0f};
+    const float scale[2] = {5.0f, 5.0f};
+    drawer->drawImage(L"Later", pos, scale, kWhite, 1.0f);
+    drawer->drawImage(L"Later", pos, scale, kWhite, 1.0f);
+    capture();
+    EXPECT_TRUE(allBlack());
+    const DrawerImage* empty = drawer->getImage(L"Later");
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->texture, 0u);
+    EXPECT_FLOAT_EQ(empty->width, 0.0f);
+
+    // Loading the name afterwards fills the empty record, and the image then draws.
+    drawer->loadSingleImage(solidPixels(2, 2, {255, 255, 255, 255}), 2, 2, L"Later");
+    EXPECT_FLOAT_EQ(drawer->getImage(L"Later")->width, 2.0f);
+    drawer->drawImage(L"Later", pos, scale, kWhite, 1.0f);
+    capture();
+    expectPixel(12, 12, {255, 255, 255});
+    drawer->endFrame();
+}
+
+TEST_F(GLImmediateDrawer, RotatedImageTurnsClockwiseAboutItsCentre) {
+    initialiseOneToOne();
+    // 64 x 64 in quadrants: red top-left, green top-right, blue bottom-left, white bottom-right.
+    std::vector<unsigned char> pixels(64 * 64 * 4);
+    for (int y = 0; y < 64; ++y) {
+        for (int x = 0; x < 64; ++x) {
+            const bool right = x >= 32;
+            const bool bottom = y >= 32;
+            const std::array<unsigned char, 4> colour =
+                !bottom ? (right ? std::array<unsigned char, 4>{0, 255, 0, 255}
+                                 : std::array<unsigned char, 4>{255, 0, 0, 255})
+                        : (right ? std::array<unsigned char, 4>{255, 255, 255, 255}
+                                 : std::array<unsigned char, 4>{0, 0, 255, 255});
+            std::memcpy(&pixels[(y * 64 + x) * 4], colour.data(), 4);
+        }
+    }
+    drawer->loadSingleImage(pixelsOf(pixels), 64, 64, L"Quadrants");
+    drawer->beginFrame();
+    const float pos[2] = {100.0f, 100.0f};
+    const float centre[2] = {32.0f, 32.0f};
+    drawer->drawRotatedImage(L"Quadrants", pos, kPi / 2, centre, kUnitScale, kWhite, 1.0f);
+    // Scaled by a half, the image centre stays at pos + centre x scale = (216, 116).
+    const float scaledPos[2] = {200.0f, 100.0f};
+    const float smallCentre[2] = {32.0f, 32.0f};
+    const float half[2] = {0.5f, 0.5f};
+    drawer->drawRotatedImage(L"Quadrants", scaledPos, kPi / 2, smallCentre, half, kWhite, 1.0f);
+    capture();
+    // A quarter turn clockwise on screen: the top-left quadrant goes to the top-right.
+    expectPixel(116, 116, {0, 0, 255});
+    expectPixel(148, 116, {255, 0, 0});
+    expectPixel(148, 148, {0, 255, 0});
+    expectPixel(116, 148, {255, 255, 255});
+    expectPixel(200 + 8, 100 + 8, {0, 0, 255});
+    expectPixel(200 + 24, 100 + 8, {255, 0, 0});
+    expectPixel(200 + 24, 100 + 24, {0, 255, 0});
+    expectPixel(200 + 40, 100 + 8, {0, 0, 0}, 0);
+    drawer->endFrame();
+}
+
+TEST_F(GLImmediateDrawer, SubImageAndTiledImageUseTheirTextureRectangles) {
+    initialiseOneToOne();
+    // 100 x 50, left half red, right half green; the texture is 128 x 64.
+    std::vector<unsigned char> pixels(100 * 50 * 4);
+    for (int i = 0; i < 100 * 50; ++i) {
+        const bool right = i % 100 >= 50;
+        const std::array<unsigned char, 4> colour = right ? std::array<unsigned char, 4>{0, 255, 0, 255}
+                                                          : std::array<unsigned char, 4>{255, 0, 0, 255};
+        std::memcpy(&pixels[i * 4], colour.data(), 4);
+    }
+    drawer->loadSingleImage(pixelsOf(pixels), 100, 50, L"Halves");
+    // 2 x 1: red, green, for tiling.
+    drawer->loadSingleImage(pixelsOf({255, 0, 0, 255, 0, 255, 0, 255}), 2, 1, L"Stripe");
+
+    drawer->beginFrame();
+    const float pos[2] = {10.0f, 10.0f};
+    const float subPos[2] = {0.5f, 0.0f};
+    const float subSize[2] = {0.5f, 1.0f};
+    drawer->drawSubImage(L"Halves", pos, subPos, subSize, kUnitScale, kWhite, 1.0f);
+
+    // The stripe was just bound by a draw; tiling still repeats it.
+    const float stripePos[2] = {200.0f, 200.0f};
+    drawer->drawImage(L"Stripe", stripePos, kUnitScale, kWhite, 1.0f);
+    const float tilePos[2] = {100.0f, 100.0f};
+    const float tileSize[2] = {44.0f, 10.0f};
+    const float texOrigin[2] = {0.0f, 0.0f};
+    const float texSize[2] = {2.0f, 1.0f};
+    drawer->drawTiledImage(L"Stripe", tilePos, tileSize, texOrigin, texSize, kWhite, 1.0f);
+    capture();
+    // Only the right half, 50 x 50 units.
+    expectPixel(11, 11, {0, 255, 0});
+    expectPixel(58, 58, {0, 255, 0});
+    expectPixel(61, 30, {0, 0, 0}, 0);
+    expectPixel(30, 61, {0, 0, 0}, 0);
+    // Texel centres of two repeats at x 5, 16, 27, 38.
+    expectPixel(105, 105, {255, 0, 0});
+    expectPixel(116, 105, {0, 255, 0});
+    expectPixel(127, 105, {255, 0, 0});
+    expectPixel(138, 105, {0, 255, 0});
+    drawer->endFrame();
+}
+
+TEST_F(GLImmediateDrawer, LinesAreEightUnitsWideWithTheWholeTexture) {
+    initialiseOneToOne();
+    // 16 pixels wide: still an 8-unit line, and all of it is used.
+    drawer->loadSingleImage(solidPixels(16, 8, {255, 255, 255, 255}), 16, 8, L"Wide");
+    drawer->beginFrame();
+    const float from[2] = {10.0f, 10.0f};
+    const float to[2] = {10.0f, 110.0f};
+    drawer->drawLine(L"-default-line-", from, to, kWhite, 1.0f);
+    const float wideFrom[2] = {50.0f, 10.0f};
+    const float wideTo[2] = {50.0f, 110.0f};
+    drawer->drawLine(L"Wide", wideFrom, wideTo, kWhite, 1.0f);
+    // An unknown name falls back to the built-in line.
+    const float otherFrom[2] = {90.0f, 10.0f};
+    const float otherTo[2] = {90.0f, 110.0f};
+    drawer->drawLine(L"NoSuchLine", otherFrom, otherTo, kRed, 1.0f);
+    // No length, no line (and no quad of undefined corners).
+    const std::uint64_t before = drawer->getQuadsDrawn();
+    drawer->drawLine(L"-default-line-", from, from, kWhite, 1.0f);
+    EXPECT_EQ(drawer->getQuadsDrawn(), before);
+    capture();
+
+    // x 6 .. 13, the stripe's alpha profile across.
+    const int profile[8] = {2, 33, 192, 255, 255, 192, 33, 2};
+    for (int i = 0; i < 8; ++i) {
+        expectPixel(6 + i, 60, {profile[i], profile[i], profile[i]}, 1);
+        expectPixel(86 + i, 60, {profile[i], 0, 0}, 1);
+        expectPixel(46 + i, 60, {255, 255, 255}, 0);
+    }
+    for (int x : {5, 14, 45, 54}) {
+        expectPixel(x, 60, {0, 0, 0}, 0);
+    }
+    // From y 10 to 110.
+    expectPixel(9, 10, {255, 255, 255}, 1);
+    expectPixel(9, 109, {255, 255, 255}, 1);
+    expectPixel(9, 9, {0, 0, 0}, 0);
+    expectPixel(9, 110, {0, 0, 0}, 0);
+    drawer->endFrame();
+}
+
+// Points along a horizontal line at y 100, from x 20 in steps of 12.
+std::vector<Point2f> horizontalPoints(int count) {
+    std::vector<Point2f> points;
+    for (int i = 0; i < count; ++i) {
+        points.push_back({20.0f + 12.0f * static_cast<float>(i), 100.0f});
+    }
+    return points;
+}
+
+TEST_F(GLImmediateDrawer, ConnectedLineCoversPointsOneToNMinusTwo) {
+    initialiseOneToOne();
+    const std::vector<Point2f> points = horizontalPoints(24);
+    const std::vector<float> halfWidths(24, 10.0f);
+    const std::vector<ColourRGB> colours(24, ColourRGB{1.0f, 0.0f, 0.0f});
+    const std::vector<float> alphas(24, 1.0f);
+
+    drawer->beginFrame();
+    const std::uint64_t before = drawer->getQuadsDrawn();
+    drawer->drawConnectedLine(L"-default-line-", points, halfWidths, colours, alphas);
+    EXPECT_EQ(drawer->getQuadsDrawn() - before, 21u);
+    capture();
+    // Points 1 (x 32) .. 22 (x 284); the stripe's middle is on the line.
+    expectPixel(40, 100, {255, 0, 0}, 1);
+    expectPixel(280, 100, {255, 0, 0}, 1);
+    expectPixel(28, 100, {0, 0, 0}, 0);
+    expectPixel(290, 100, {0, 0, 0}, 0);
+    // Half-width 10: y 90 .. 110, with the stripe's faint edges there.
+    expectPixel(150, 90, {2, 0, 0}, 1);
+    expectPixel(150, 109, {2, 0, 0}, 1);
+    expectPixel(150, 89, {0, 0, 0}, 0);
+    expectPixel(150, 110, {0, 0, 0}, 0);
+    drawer->endFrame();
+}
+
+TEST_F(GLImmediateDrawer, ConnectedLineQuadCounts) {
+    initialiseOneToOne();
+    struct Case {
+        const char* what;
+        std::vector<Point2f> points;
+        size_t perPoint;  // entries in halfWidths, colours and alphas
+        std::uint64_t quads;
+    };
+    // Left, then straight back to the right: the turn fails the angle test once.
+    std::vector<Point2f> uTurn = {{200, 50}, {180, 50}, {160, 50}, {180, 50}, {200, 50}, {220, 50}};
+    // A gentle arc of 24 points: every segment drawn.
+    std::vector<Point2f> arc;
+    for (int i = 0; i < 24; ++i) {
+        const float angle = 0.1f * static_cast<float>(i);
+        arc.push_back({160.0f + 80.0f * std::cos(angle), 120.0f + 80.0f * std::sin(angle)});
+    }
+    const Case cases[] = {
+        {"24 points", horizontalPoints(24), 24, 21},
+        {"24 points on an arc", arc, 24, 21},
+        {"N - 1 entries are enough", horizontalPoints(24), 23, 21},
+        {"4 points", horizontalPoints(4), 4, 1},
+        {"3 points", horizontalPoints(3), 3, 0},
+        {"2 points", horizontalPoints(2), 2, 0},
+        {"1 point", horizontalPoints(1), 1, 0},
+        {"no points", {}, 0, 0},
+        {"u-turn", uTurn, 6, 2},
+        // Short per-point data cuts the line short instead of reading past it.
+        {"10 entries for 24 points", horizontalPoints(24), 10, 8},
+        {"2 entries for 24 points", horizontalPoints(24), 2, 0},
+    };
+    drawer->beginFrame();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<float> halfWidths(c.perPoint, 5.0f);
+        const std::vector<ColourRGB> colours(c.perPoint, ColourRGB{1.0f, 1.0f, 1.0f});
+        const std::vector<float> alphas(c.perPoint, 1.0f);
+        const std::uint64_t before = drawer->getQuadsDrawn();
+        drawer->drawConnectedLine(L"-default-line-", c.points, halfWidths, colours, alphas);
+        EXPECT_EQ(drawer->getQuadsDrawn() - before, c.quads);
+    }
+    drawer->endFrame();
+
+    LogCapture log;
+    drawer->drawConnectedLine(L"-default-line-", horizontalPoints(24), std::vector<float>(10, 1.0f),
+                              std::vector<ColourRGB>(24), std::vector<float>(24, 1.0f));
+    EXPECT_TRUE(
+        log.contains(L"GLImmediateDrawer: drawConnectedLine() has 10 widths, colours or alphas for 24 "
+                     L"points; the line is cut short."));
+}
+
+TEST_F(GLImmediateDrawer, ConnectedLineColoursFollowTheirPoints) {
+    initialiseOneToOne();
+    // Red at the start fading to blue at the end, half-transparent at the end.
+    const std::vector<Point2f> points = horizontalPoints(24);
+    std::vector<ColourRGB> colours;
+    std::vector<float> alphas;
+    for (int i = 0; i < 24; ++i) {
+        const float t = static_cast<float>(i) / 23.0f;
+        colours.push_back({1.0f - t, 0.0f, t});
+        alphas.push_back(1.0f - 0.5f * t);
+    }
+    drawer->loadSingleImage(solidPixels(8, 8, {255, 255, 255, 255}), 8, 8, L"Solid");
+    drawer->beginFrame();
+    drawer->drawConnectedLine(L"Solid", points, std::vector<float>(24, 6.0f), colours, alphas);
+    capture();
+    // At point i, colour i premultiplied by alpha i.
+    for (int i : {1, 11, 21}) {
+        const float t = static_cast<float>(i) / 23.0f;
+        const float alpha = 1.0f - 0.5f * t;
+        expectPixel(20 + 12 * i, 100,
+                    {static_cast<int>(std::lround((1.0f - t) * alpha * 255)), 0,
+                     static_cast<int>(std::lround(t * alpha * 255))},
+                    3);
+    }
+    drawer->endFrame();
+}
+
+TEST_F(GLImmediateDrawer, FilledRectanglesArePremultipliedAndUntextured) {
+    initialiseOneToOne();
+    drawer->loadSingleImage(solidPixels(4, 4, {0, 0, 0, 255}), 4, 4, L"Black");
+    drawer->beginFrame();
+    // A texture was bound last; fillRect draws without it.
+    const float imagePos[2] = {300.0f, 0.0f};
+    drawer->drawImage(L"Black", imagePos, kUnitScale, kWhite, 1.0f);
+    const float pos[2] = {10.0f, 10.0f};
+    const float size[2] = {50.0f, 50.0f};
+    const float colour[3] = {0.2f, 0.4f, 0.6f};
+    drawer->fillRect(pos, size, colour, 0.5f);
+
+    const float gradientPos[2] = {100.0f, 20.0f};
+    const float gradientSize[2] = {40.0f, 101.0f};
+    drawer->fillGradientRect(gradientPos, gradientSize, kRed, kBlue, 1.0f, 0.5f);
+    capture();
+    expectPixel(11, 11, {26, 51, 77}, 1);
+    expectPixel(59, 59, {26, 51, 77}, 1);
+    expectPixel(60, 30, {0, 0, 0}, 0);
+    // Top row red, bottom row blue at half alpha, linear in between.
+    expectPixel(120, 20, {254, 0, 0}, 3);
+    expectPixel(120, 120, {0, 0, 127}, 3);
+    expectPixel(120, 70, {128, 0, 64}, 3);
+    expectPixel(120, 19, {0, 0, 0}, 0);
+    expectPixel(120, 121, {0, 0, 0}, 0);
+    drawer->endFrame();
+}
+
+TEST_F(GLImmediateDrawer, BlendModes) {
+    initialiseOneToOne();
+    struct RecordingBlend : CustomBlendMode {
+        void apply() override {
+            ++applied;
+            glBlendFunc(GL_ONE, GL_ZERO);
+            glBlendEquation(GL_FUNC_REVERSE_SUBTRACT);
+        }
+        int applied = 0;
+    } custom;
+    drawer->addCustomBlendMode(7, &custom);
+
+    struct Case {
+        int mode;
+        GLint source, destination, equation;
+        bool logged;
+    };
+    const Case cases[] = {
+        {7, GL_ONE, GL_ZERO, GL_FUNC_REVERSE_SUBTRACT, false},
+        {0, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_FUNC_ADD, false},
+        {7, GL_ONE, GL_ZERO, GL_FUNC_REVERSE_SUBTRACT, false},
+        {1, GL_SRC_ALPHA, GL_ONE, GL_FUNC_ADD, false},
+        // Unknown: logged, state unchanged.
+        {5, GL_SRC_ALPHA, GL_ONE, GL_FUNC_ADD, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        LogCapture log;
+        drawer->setBlendMode(c.mode);
+        EXPECT_EQ(glInteger(GL_BLEND_SRC_RGB), c.source);
+        EXPECT_EQ(glInteger(GL_BLEND_DST_RGB), c.destination);
+        EXPECT_EQ(glInteger(GL_BLEND_EQUATION_RGB), c.equation);
+        EXPECT_EQ(log.contains(L"GLImmediateDrawer: Could not find custom blend mode: 5"), c.logged);
+    }
+    EXPECT_EQ(custom.applied, 2);
+
+    // Additive: green over red makes yellow.
+    drawer->beginFrame();
+    const float pos[2] = {0.0f, 0.0f};
+    const float size[2] = {10.0f, 10.0f};
+    drawer->fillRect(pos, size, kRed, 1.0f);
+    drawer->fillRect(pos, size, kGreen, 1.0f);
+    capture();
+    expectPixel(5, 5, {255, 255, 0}, 0);
+    drawer->endFrame();
+}
+
+TEST_F(GLImmediateDrawer, ModelViewOperationsLastUntilBeginFrame) {
+    initialiseOneToOne();
+    const float pos[2] = {0.0f, 0.0f};
+    const float size[2] = {10.0f, 10.0f};
+    drawer->beginFrame();
+    const float delta[2] = {50.0f, 20.0f};
+    drawer->translate(delta);
+    drawer->fillRect(pos, size, kRed, 1.0f);
+    const float factors[2] = {2.0f, 3.0f};
+    drawer->scale(factors);
+    const float scaledPos[2] = {10.0f, 10.0f};
+    drawer->fillRect(scaledPos, size, kGreen, 1.0f);  // x 70 .. 89, y 50 .. 79
+    capture();
+    expectPixel(55, 25, {255, 0, 0});
+    expectPixel(45, 25, {0, 0, 0}, 0);
+    expectPixel(71, 51, {0, 255, 0});
+    expectPixel(88, 78, {0, 255, 0});
+    expectPixel(91, 60, {0, 0, 0}, 0);
+
+    // beginFrame starts from identity; rotate turns clockwise about its centre.
+    drawer->beginFrame();
+    const float centre[2] = {100.0f, 100.0f};
+    drawer->rotate(kPi / 2, centre);
+    const float barPos[2] = {100.0f, 95.0f};
+    const float barSize[2] = {40.0f, 10.0f};
+    drawer->fillRect(barPos, barSize, kBlue, 1.0f);  // a bar to the right becomes one below
+    capture();
+    expectPixel(100, 130, {0, 0, 255});
+    expectPixel(130, 100, {0, 0, 0}, 0);
+    expectPixel(52, 22, {0, 0, 0}, 0);
+    drawer->endFrame();
+}
+
+TEST_F(GLImmediateDrawer, FrameBufferYAxisPointsUp) {
+    initialiseOneToOne();
+    const DrawerImage* image = drawer->getImage(drawer->getFrameBufferImageName());
+    ASSERT_NE(image, nullptr);
+    EXPECT_NE(image->texture, 0u);
+    EXPECT_FLOAT_EQ(image->width, 320.0f);
+    EXPECT_FLOAT_EQ(image->height, 240.0f);
+    EXPECT_FLOAT_EQ(image->texWidth, 1.0f);
+    EXPECT_FLOAT_EQ(image->texHeight, 1.0f);
+
+    drawer->beginFrame();
+    // The model-view stays as it was; a sub-viewport does not survive beginFrameBuffer.
+    const float delta[2] = {5.0f, 0.0f};
+    drawer->translate(delta);
+    const float subPos[2] = {10.0f, 10.0f};
+    const float subSize[2] = {20.0f, 20.0f};
+    drawer->setViewport(subPos, subSize);
+    drawer->beginFrameBuffer();
+    EXPECT_NE(glInteger(GL_FRAMEBUFFER_BINDING_EXT), 0);
+    EXPECT_EQ(glViewportNow(), (std::array<GLint, 4>{0, 0, 320, 240}));
+    expectMatrix(glMatrix(GL_PROJECTION_MATRIX), orthoMatrix(0, 320, 0, 240));
+    Matrix shifted = kIdentity;
+    shifted[12] = 5.0f;
+    expectMatrix(glMatrix(GL_MODELVIEW_MATRIX), shifted);
+    EXPECT_EQ(glInteger(GL_MATRIX_MODE), GL_MODELVIEW);
+
+    glClear(GL_COLOR_BUFFER_BIT);
+    // A band at drawing-area y 0 .. 10 (x 5 .. 45 with the translation).
+    const float pos[2] = {0.0f, 0.0f};
+    const float size[2] = {40.0f, 10.0f};
+    drawer->fillRect(pos, size, kRed, 1.0f);
+    // y = 0 is the frame buffer's bottom row.
+    std::array<unsigned char, 4> bottom{};
+    std::array<unsigned char, 4> top{};
+    glReadPixels(10, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, bottom.data());
+    glReadPixels(10, 239, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, top.data());
+    EXPECT_EQ(bottom, (std::array<unsigned char, 4>{255, 0, 0, 255}));
+    EXPECT_EQ(top[0], 0);
+
+    drawer->endFrameBuffer();
+    EXPECT_EQ(glInteger(GL_FRAMEBUFFER_BINDING_EXT), 0);
+    EXPECT_EQ(glViewportNow(), (std::array<GLint, 4>{0, 0, 320, 240}));
+    expectMatrix(glMatrix(GL_PROJECTION_MATRIX), orthoMatrix(0, 320, 240, 0));
+    capture();
+    EXPECT_TRUE(allBlack()) << "the window saw the frame buffer's drawing";
+
+    // Drawn as an image, the frame buffer comes out upright: the band is at the top.
+    drawer->beginFrame();
+    drawer->drawImage(drawer->getFrameBufferImageName(), pos, kUnitScale, kWhite, 1.0f);
+    capture();
+    expectPixel(20, 2, {255, 0, 0}, 0);
+    expectPixel(20, 12, {0, 0, 0}, 0);
+    expectPixel(20, 235, {0, 0, 0}, 0);
+    drawer->endFrame();
+}
+
+// The renderer exists for systems below OpenGL 2.0: the suite runs again in a process where
+// Mesa reports OpenGL 1.5 (which must be set before the process's first context).
+TEST_F(GLImmediateDrawer, WorksOnOpenGL15) {
+    if (!runningOnOpenGL15()) {
+        const testsupport::ProcessResult result = testsupport::runProcess(
+            {std::filesystem::read_symlink("/proc/self/exe").string(), "--gtest_filter=GLImmediateDrawer.*"},
+            {{kVersionOverride, "1.5"}}, 240);
+        EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
+        EXPECT_NE(result.out.find("[  PASSED  ]"), std::string::npos) << result.out;
+        EXPECT_NE(result.out.find("GLImmediateDrawer.WorksOnOpenGL15"), std::string::npos);
+        return;
+    }
+    // Here, in the second process.
+    initialiseOneToOne();
+    EXPECT_FALSE(GLEW_VERSION_2_0);
+    EXPECT_TRUE(std::string(reinterpret_cast<const char*>(glGetString(GL_VERSION))).rfind("1.5", 0) == 0);
+    // Shaders come from GL_ARB_shader_objects.
+    EXPECT_TRUE(drawer->canSupport(::Drawer::Shaders));
+    ASSERT_TRUE(drawer->loadShader(kBaseVertexSource, kTintFragmentSource, L"Tint"));
+    drawer->useShader(L"Tint");
+    EXPECT_NE(currentProgram(), 0u);
+    drawer->registerUniform(L"tint");
+    drawer->setUniform(L"tint", 1.0f);
+    drawer->beginFrame();
+    const float pos[2] = {0.0f, 0.0f};
+    const float size[2] = {10.0f, 10.0f};
+    drawer->fillRect(pos, size, kGreen, 1.0f);
+    capture();
+    expectPixel(5, 5, {255, 0, 0}, 0);
+    drawer->useShader(L"");
+    EXPECT_EQ(currentProgram(), 0u);
+    drawer->endFrame();
+}
+
+}  // namespace immediatedrawing
