@@ -15,6 +15,7 @@
 #include "engine/helper/DebugLog.h"
 #include "engine/helper/GameInfo.h"
 #include "engine/helper/UTF8File.h"
+#include "engine/sound/PortAudioDevice.h"
 #include "engine/sound/Sounder.h"
 
 namespace {
@@ -243,12 +244,13 @@ bool SDL2_0Application::initVideo() {
 }
 
 void SDL2_0Application::initAudio() {
-    // PortAudio joins as the device for the other API names; until then SDL serves them all.
-    if (audioApiName != L"SDL") {
-        LOG(L"SDL2.0Application: Audio API " << audioApiName << L" is not available; using SDL instead.");
+    if (audioApiName == L"SDL") {
+        audioDevice = std::make_shared<SDL2_0AudioDevice>();
+        LOG(L"SDL2.0Application: Using SDL2.0AudioDevice for sound");
+    } else {
+        audioDevice = std::make_shared<PortAudioDevice>();
+        LOG(L"SDL2.0Application: Using PortAudioDevice for sound");
     }
-    audioDevice = std::make_shared<SDL2_0AudioDevice>();
-    LOG(L"SDL2.0Application: Using SDL2.0AudioDevice for sound");
     audioDevice->setApi(audioApiName);
     audioDevice->setCallback(this);
 
