@@ -466,7 +466,7 @@ bool GLESDrawer::loadShader(const std::wstring& vertexSource, const std::wstring
         // place, so selecting a name before loading it does not hide the shader for good.
         existing->second = std::move(shader);
         if (name == currentShader) {
-            glUseProgram(program);
+            useShader(name);
         }
     } else {
         // The registered shader stays; the new program is not kept.
@@ -530,7 +530,14 @@ void GLESDrawer::releaseShader(const std::wstring& name) {
 
 void GLESDrawer::useShader(const std::wstring& name) {
     currentShader = name.empty() ? kDefaultShaderName : name;
-    glUseProgram(currentShaderEntry().program);
+    const DrawerShader& shader = currentShaderEntry();
+    glUseProgram(shader.program);
+    if (shader.program != 0) {
+        // The state every primitive expects and leaves: textures on, vertex colours off. A new
+        // program starts with both 0, and the line primitives do not set the first.
+        glUniform1f(shader.textureExistsLocation, 1.0f);
+        glUniform1f(shader.useVertexColourLocation, 0.0f);
+    }
 }
 
 void GLESDrawer::setUniform(const std::wstring& uniformName, float value) {
