@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "sound/NullAlsaConfig.h"
 #include "engine/SDL2.0Backend/GameState.h"
 #include "engine/SDL2.0Backend/SDL2_0Application.h"
 #include "engine/drawing/Drawer.h"
@@ -162,4 +163,19 @@ TEST_F(SDL2_0ApplicationWindow, QuitInTheMiddleOfABatchStillFinishesTheFrame) {
     app->run();
     EXPECT_EQ(state->draws, 1) << "one frame: the rest of the batch, an update and a draw";
     EXPECT_GE(state->moves.size(), 1u) << "the events after the quit are still dispatched";
+}
+
+TEST_F(SDL2_0ApplicationWindow, OtherAudioApiNamesPlayThroughPortAudio) {
+    testsupport::NullAlsaConfig noSoundCard;
+    LogCapture log;
+    {
+        auto app = std::make_unique<SDL2_0Application>();
+        CmdLineParams params({L"--window", L"-w", L"320", L"-h", L"180", L"-a", L"ALSA"});
+        app->init(params);
+        ASSERT_FALSE(app->startupFailed());
+        EXPECT_TRUE(log.contains(L"SDL2.0Application: Using PortAudioDevice for sound"));
+        EXPECT_FALSE(log.contains(L"SDL2.0Application: Using SDL2.0AudioDevice for sound"));
+        EXPECT_TRUE(log.contains(L"SDL2.0Application: Audio device started."));
+    }
+    EXPECT_TRUE(log.contains(L"PortAudioDevice: Stream started successfully"));
 }
