@@ -266,6 +266,7 @@ TEST_F(PortAudioDevice, ApiNameTable) {
     Device device;
     CountingCallback callback;
     device.setCallback(&callback);
+    std::vector<PaHostApiTypeId> startedTypes;
     for (const Case& c : cases) {
         std::string name;
         UTF8File::wstringToChar(c.name, name);
@@ -297,13 +298,18 @@ TEST_F(PortAudioDevice, ApiNameTable) {
         if (c.type == paALSA) {
             EXPECT_EQ(device.getOutputDeviceNames(), alsaOutputs);
         }
-        // The stream is opened through the API the name selected.
-        log.messages.clear();
-        const bool started = device.start();
-        EXPECT_EQ(positionOf(log, c.usingLine), 0);
-        EXPECT_EQ(started, !device.getOutputDeviceNames().empty());
-        device.stop();
+        // The stream is opened through the API the name selected (once per API: every start
+        // of a null device is slow under ThreadSanitizer).
+        if (std::find(startedTypes.begin(), startedTypes.end(), c.type) == startedTypes.end()) {
+            startedTypes.push_back(c.type);
+            log.messages.clear();
+            const bool started = device.start();
+            EXPECT_EQ(positionOf(log, c.usingLine), 0);
+            EXPECT_EQ(started, !device.getOutputDeviceNames().empty());
+            device.stop();
+        }
     }
+    EXPECT_NE(std::find(startedTypes.begin(), startedTypes.end(), paALSA), startedTypes.end());
 }
 
 TEST_F(PortAudioDevice, OutputOnlyStreamReachesTheCallback) {
