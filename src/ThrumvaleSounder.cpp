@@ -114,8 +114,12 @@ void ThrumvaleSounder::playDistanceNote(int row, int column, float distance, flo
 
 void ThrumvaleSounder::requestNote(const NoteRequest& request) {
     // Never allocates: the queue's storage was made with the sounder. A full queue means the
-    // audio thread has stopped taking notes; the note is dropped.
-    noteRequests.try_enqueue(request);
+    // audio thread has stopped taking notes; the note is dropped (said once in the log).
+    if (!noteRequests.try_enqueue(request) && !reportedFullQueue) {
+        reportedFullQueue = true;
+        LOG(L"ThrumvaleSounder: The note queue is full (the audio thread takes no notes); notes are "
+            L"dropped.");
+    }
 }
 
 void ThrumvaleSounder::startRequestedNotes() {

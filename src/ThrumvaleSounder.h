@@ -92,4 +92,6 @@ private:
     std::array<float, 2 * kMaxBlockFrames> distanceBuffer{};
     PitchTable pitchTable;
     moodycamel::ReaderWriterQueue<NoteRequest> noteRequests{kNoteQueueCapacity};
+    // Main thread: the full queue has been reported.
+    bool reportedFullQueue = false;
 };

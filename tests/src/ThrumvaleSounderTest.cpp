@@ -145,6 +145,25 @@ TEST_F(ThrumvaleSounderTest, AFullGroupDropsNotesWhileTheOtherStillPlays) {
     EXPECT_EQ(sounder->getDistanceVoices().getActiveVoiceCount(), 1);
 }
 
+// Without an audio thread taking them, requests fill the queue; the rest are dropped and the
+// log says so once.
+TEST_F(ThrumvaleSounderTest, AFullNoteQueueDropsNotesAndSaysSoOnce) {
+    write("c.txt", pitchFile(kScale));
+    auto sounder = make();
+    LogCapture log;
+    for (int i = 0; i < 3 * ThrumvaleSounder::kNoteQueueCapacity; ++i) {
+        sounder->playDirectionNote(0.5f, 0);
+    }
+    EXPECT_EQ(log.messages.size(), 1u);
+    EXPECT_TRUE(log.containsPrefix(L"ThrumvaleSounder: The note queue is full"));
+    startNotes(*sounder);
+    EXPECT_EQ(sounder->getDirectionVoices().getActiveVoiceCount(), 64);
+    // Drained: requests are taken again.
+    sounder->playDistanceNote(0, 0, 0.0f, 0.5f);
+    startNotes(*sounder);
+    EXPECT_EQ(sounder->getDistanceVoices().getActiveVoiceCount(), 1);
+}
+
 TEST_F(ThrumvaleSounderTest, NotesOutsideTheTableAreNotPlayed) {
     write("c.txt", pitchFile(kScale));
     auto sounder = make();
@@ -291,8 +310,12 @@ TEST_F(ThrumvaleSounderTest, NoteRequestsFromAnotherThreadWhileRendering) {
             buffers.fetch_add(1);
         }
     });
+    // Wait until the audio thread runs, then request notes in bursts.
+    while (buffers.load() == 0) {
+        std::this_thread::yield();
+    }
     int requests = 0;
-    while (buffers.load() < 200) {
+    for (int burst = 0; burst < 400; ++burst) {
         for (int i = 0; i < 50; ++i) {
             ++requests;
             sounder->playDirectionNote(static_cast<float>(requests % 100) / 100.0f, 0);
@@ -303,7 +326,7 @@ TEST_F(ThrumvaleSounderTest, NoteRequestsFromAnotherThreadWhileRendering) {
     stop = true;
     audio.join();
     EXPECT_TRUE(finite.load());
-    EXPECT_GT(requests, 0);
+    EXPECT_GT(buffers.load(), 1);
     // Still taking notes afterwards: let every voice finish, then start one.
     render(*sounder, 2 * 44100);
     EXPECT_EQ(sounder->getDirectionVoices().getActiveVoiceCount(), 0);
