@@ -22,7 +22,7 @@ constexpr const char* kParameterNames[SimpleSynth::kLevelIndex + 1] = {"waveAmou
                                                                        "detunedSawAmount",
                                                                        "level"};
 
-// 2π as the tables have always been built with it.
+// 2π to seven digits: the tables are defined with this value, in single precision.
 constexpr float kTwoPi = 6.283185f;
 
 // Frequencies up to which table k is used; above the last, the highest table.

@@ -76,10 +76,9 @@ void ThrumvaleSounder::playDirectionNote(float direction, int column) {
     if (direction < 0.0f || direction > 1.0f) {
         LOG(L"ThrumvaleSounder: playDirectionNote() with direction " << direction << L"; held to 0…1.");
     }
-    // Single precision, as the row has always been chosen; a direction outside 0…1 is held
+    // The row is int(direction × 7.99) in single precision; a direction outside 0…1 is held
     // to the first or last row.
-    int row = static_cast<int>(std::clamp(direction * 7.99f, 0.0f, 7.0f));
-    row = std::clamp(row, 0, PitchTable::kNumRows - 1);
+    const int row = static_cast<int>(std::clamp(direction * 7.99f, 0.0f, 7.0f));
     const std::optional<float> pitch = pitchTable.lookup(row, column);
     if (!pitch) {
         LOG(L"ThrumvaleSounder: playDirectionNote() with pitch column "
