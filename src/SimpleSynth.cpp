@@ -243,6 +243,12 @@ using Int4 = int32_t __attribute__((vector_size(16)));
 using Double4 = double __attribute__((vector_size(32)));
 using Long4 = int64_t __attribute__((vector_size(32)));
 
+// Asked once at start-up, so the audio thread never initialises anything.
+const bool kProcessorHasAvx2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+
 [[gnu::always_inline]] inline bool anyLane(Int4 mask) {
     return (mask[0] | mask[1] | mask[2] | mask[3]) != 0;
 }
@@ -279,8 +285,7 @@ bool SimpleSynth::renderLanes(SimpleSynth* const* voices, const RenderSetup* set
                               float* output, int first, int frames) {
     // The lanes pay off with AVX2's four-wide double arithmetic for the filters; without it
     // the scalar renderer is faster.
-    static const bool hasAvx2 = __builtin_cpu_supports("avx2");
-    return hasAvx2 && renderLanesAvx2(voices, setups, running, output, first, frames);
+    return kProcessorHasAvx2 && renderLanesAvx2(voices, setups, running, output, first, frames);
 }
 
 // AVX2 without fused multiply-add: every operation is rounded as in the scalar code.
