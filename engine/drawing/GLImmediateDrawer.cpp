@@ -9,9 +9,11 @@
 #include <cstring>
 #include <string>
 
+#include "engine/drawing/FreetypeFontAtlas.h"
 #include "engine/drawing/GLESDrawer.h"
 #include "engine/drawing/TextureAtlas.h"
 #include "engine/helper/DebugLog.h"
+#include "engine/helper/FilePath.h"
 #include "engine/helper/UTF8File.h"
 #include "src/AppSettings.h"
 
@@ -189,7 +191,7 @@ bool isEmptyRecord(const DrawerImage& image) {
 
 }  // namespace
 
-GLImmediateDrawer::GLImmediateDrawer() {
+GLImmediateDrawer::GLImmediateDrawer() : fontAtlasCreator(&FreetypeFontAtlas::creator()) {
     // Uniforms registered while no shader is in use land here and are never set.
     shaders.emplace(std::wstring(), ImmediateShader{});
 }
@@ -714,9 +716,116 @@ void GLImmediateDrawer::setUniform(const std::wstring& uniformName, float value)
     }
 }
 
-void GLImmediateDrawer::loadFont(const std::wstring&, float, const std::wstring&) {}
+void GLImmediateDrawer::loadFont(const std::wstring& fontFileName, float pixelSize,
+                                 const std::wstring& fontName) {
+    const std::wstring path = FontAtlas::findFontFile(fontFileName);
+    LOG(L"GLImmediateDrawer: Loading font face " << fontFileName << L" to " << fontName);
+    if (path.empty() || !FilePath(path).exists()) {
+        LOG(L"GLImmediateDrawer: Font file " << path << L" doesn't exist.");
+        return;
+    }
+    // A second atlas under the same name would place its glyphs over the first one's.
+    if (fonts.find(fontName) != fonts.end()) {
+        LOG(L"GLImmediateDrawer: Font " << fontName << L" is loaded already; it stays as it is.");
+        return;
+    }
+    DrawerFont& font = fonts[fontName];
+    std::shared_ptr<FontAtlas> atlas = fontAtlasCreator->create(path, pixelSize, font.glyphs, fontName);
+    if (atlas == nullptr || font.glyphs.empty() || atlas->numImages < 1) {
+        LOG(L"GLImmediateDrawer: Could not load font file: " << path);
+        fonts.erase(fontName);
+        return;
+    }
+    const int size = atlas->getAtlasSize();
+    loadTextureAtlas(atlas->takePixels(), size, size, atlas.get());
+    auto first = images.find(atlas->images[0].name);
+    font.texture = first != images.end() ? first->second.texture : 0;
+    font.atlas = std::move(atlas);
+    LOG(L"GLImmediateDrawer: Font " << fontName << L" loaded.");
+}
 
-void GLImmediateDrawer::releaseFont(const std::wstring&) {}
+void GLImmediateDrawer::releaseFont(const std::wstring& fontName) {
+    LOG(L"GLImmediateDrawer: Releasing font " << fontName);
+    auto found = fonts.find(fontName);
+    if (found == fonts.end()) {
+        LOG(L"GLImmediateDrawer: Could not find font " << fontName << L" to release.");
+        return;
+    }
+    // The first glyph's image takes the whole atlas texture with it; glyphs that went to a
+    // texture of their own after an overflow are released with theirs.
+    if (!found->second.glyphs.empty()) {
+        releaseImage(found->second.glyphs.begin()->second.entryName);
+    }
+    for (const auto& [character, metrics] : found->second.glyphs) {
+        if (images.find(metrics.entryName) != images.end()) {
+            releaseImage(metrics.entryName);
+        }
+    }
+    fonts.erase(found);
+    LOG(L"GLImmediateDrawer: Font " << fontName << L" released.");
+}
+
+GlyphMap::iterator GLImmediateDrawer::onMissingGlyph(wchar_t character, GlyphMap& glyphs,
+                                                     const std::wstring& fontName) {
+    LOG(L"GLImmediateDrawer: Loading missing glyph " << character << L" to font " << fontName);
+    auto found = fonts.find(fontName);
+    TextureAtlasEntry* entry = nullptr;
+    unsigned char* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+    bool fullUpdate = false;
+    if (found != fonts.end() && found->second.atlas != nullptr) {
+        found->second.atlas->loadMissingGlyph(character, glyphs, entry, pixels, width, height, fullUpdate);
+    }
+    if (entry == nullptr || pixels == nullptr) {
+        LOG(L"GLImmediateDrawer: Could not load missing glyph: " << character << L" for font: " << fontName);
+        delete[] pixels;
+        return glyphs.end();
+    }
+    DrawerFont& font = found->second;
+    const auto atlasSize = static_cast<float>(font.atlas->getAtlasSize());
+
+    DrawerImage image;
+    const wchar_t* closingLine = nullptr;
+    if (fullUpdate) {
+        LOG(L"GLImmediateDrawer: Need new atlas to accommodate missing glyph.");
+        GLuint texture = 0;
+        glGenTextures(1, &texture);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+        font.texture = texture;
+        image.width = atlasSize * entry->w;
+        image.height = atlasSize * entry->h;
+        closingLine = L"GLImmediateDrawer: New atlas initialised.";
+    } else {
+        LOG(L"GLImmediateDrawer: Inserting glyph into existing atlas.");
+        glBindTexture(GL_TEXTURE_2D, font.texture);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(atlasSize * entry->x),
+                        static_cast<GLint>(atlasSize * entry->y), width, height, GL_RGBA, GL_UNSIGNED_BYTE,
+                        pixels);
+        image.width = static_cast<float>(width);
+        image.height = static_cast<float>(height);
+        closingLine = L"GLImmediateDrawer: Glyph inserted into existing atlas.";
+    }
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    boundTexture = font.texture;
+
+    image.texX = entry->x;
+    image.texY = entry->y;
+    image.texWidth = entry->w;
+    image.texHeight = entry->h;
+    image.texture = font.texture;
+    auto [registered, inserted] = images.emplace(entry->name, image);
+    if (!inserted && isEmptyRecord(registered->second)) {
+        registered->second = image;
+    }
+    delete[] pixels;
+    LOG(closingLine);
+    return glyphs.find(character);
+}
 
 void GLImmediateDrawer::beginFrame() {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -860,11 +969,38 @@ void GLImmediateDrawer::drawTiledImage(const std::wstring& name, const float* po
     ++quadsDrawn;
 }
 
-void GLImmediateDrawer::drawText(const std::wstring&, const std::wstring&, TextLayout&, const float*, float,
-                                 int, float, const float*, float) {}
+void GLImmediateDrawer::drawText(const std::wstring& text, const std::wstring& fontName, TextLayout& layout,
+                                 const float* pos, float maxWidth, int alignment, float scale,
+                                 const float* colour, float alpha) {
+    auto found = fonts.find(fontName);
+    if (found == fonts.end()) {
+        return;
+    }
+    if (layout.empty()) {
+        layout.layout(text, found->second.glyphs, maxWidth, scale, alignment, fontName, this);
+    }
+    drawGlyphs(layout, pos, scale, colour, alpha);
+}
 
-void GLImmediateDrawer::drawTextDirect(const std::wstring&, const std::wstring&, const float*, float, int,
-                                       float, const float*, float) {}
+void GLImmediateDrawer::drawTextDirect(const std::wstring& text, const std::wstring& fontName,
+                                       const float* pos, float maxWidth, int alignment, float scale,
+                                       const float* colour, float alpha) {
+    auto found = fonts.find(fontName);
+    if (found == fonts.end()) {
+        return;
+    }
+    directLayout.layout(text, found->second.glyphs, maxWidth, scale, alignment, fontName, this);
+    drawGlyphs(directLayout, pos, scale, colour, alpha);
+}
+
+void GLImmediateDrawer::drawGlyphs(const TextLayout& layout, const float* pos, float scale,
+                                   const float* colour, float alpha) {
+    const float glyphScale[2] = {scale, scale};
+    for (const LayoutGlyph& glyph : layout) {
+        const float glyphPos[2] = {pos[0] + glyph.x, pos[1] + glyph.y};
+        drawImage(glyph.imageName, glyphPos, glyphScale, colour, alpha);
+    }
+}
 
 const DrawerImage* GLImmediateDrawer::findLineImage(const std::wstring& imageName) const {
     auto found = images.find(imageName);

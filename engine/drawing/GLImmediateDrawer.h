@@ -2,11 +2,26 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "engine/drawing/Drawer.h"
+#include "engine/drawing/FontAtlas.h"
+#include "engine/drawing/GlyphMetrics.h"
+#include "engine/drawing/TextLayout.h"
+
+// What the renderer keeps per font name.
+struct DrawerFont {
+    // Filled by the font atlas at creation and by every missing glyph.
+    GlyphMap glyphs;
+    // Kept for the glyphs loaded later.
+    std::shared_ptr<FontAtlas> atlas;
+    // The texture that receives newly loaded glyphs: the atlas's at first, a fresh one each
+    // time the atlas overflows.
+    unsigned int texture = 0;
+};
 
 // What the fixed-function renderer keeps per shader name. A program of 0 means none (an entry
 // that useShader made for a name not loaded yet); a location of -1 makes updates a no-op.
@@ -25,7 +40,10 @@ struct ImmediateShader {
 //
 // Entry points above OpenGL 1.1 come through GLEW, which initialise starts every time; a step
 // whose entry points the system lacks is logged and skipped.
-class GLImmediateDrawer : public Drawer {
+//
+// Text is laid out with TextLayout and drawn glyph by glyph with drawImage; glyphs the font
+// atlas did not render at first are loaded when a layout asks for them (onMissingGlyph).
+class GLImmediateDrawer : public Drawer, public TextLayout::MissingGlyphCallback {
 public:
     // Names the renderer registers itself.
     static const std::wstring kDefaultLineImageName;
@@ -80,6 +98,8 @@ public:
                       const float* scale, const float* colour, float alpha) override;
     void drawTiledImage(const std::wstring& name, const float* pos, const float* size, const float* texOrigin,
                         const float* texSize, const float* colour, float alpha) override;
+    // An empty layout is laid out here at `scale`; a filled one is drawn with the glyphs it
+    // holds. Either way every glyph is drawn at `scale`.
     void drawText(const std::wstring& text, const std::wstring& fontName, TextLayout& layout,
                   const float* pos, float maxWidth, int alignment, float scale, const float* colour,
                   float alpha) override;
@@ -116,6 +136,11 @@ public:
     const float* getWindowSize() override;
     const DrawerImage* getImage(const std::wstring& name) override;
 
+    // Renders the glyph into the font's texture (or, when the atlas is full, a new texture)
+    // and registers its image; called by TextLayout::layout.
+    GlyphMap::iterator onMissingGlyph(wchar_t character, GlyphMap& glyphs,
+                                      const std::wstring& fontName) override;
+
     // Quads drawn since construction (every primitive draws whole quads); for tests.
     [[nodiscard]] std::uint64_t getQuadsDrawn() const { return quadsDrawn; }
 
@@ -126,6 +151,9 @@ private:
     // Creates a texture from rgba (deleted here) with linear filters and clamp-to-edge.
     unsigned int createTexture(unsigned char* rgba, int textureWidth, int textureHeight);
     void createFrameBuffer();
+    // Draws every glyph of the layout with drawImage, from pos, at scale.
+    void drawGlyphs(const TextLayout& layout, const float* pos, float scale, const float* colour,
+                    float alpha);
     void setOrthoProjection(double left, double right, double bottom, double top);
     // The named line image, or "-default-line-" when that name is not loaded; null if neither.
     const DrawerImage* findLineImage(const std::wstring& imageName) const;
@@ -140,6 +168,9 @@ private:
     float viewportRect[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     std::map<std::wstring, DrawerImage> images;
     std::map<std::wstring, ImmediateShader> shaders;
+    std::map<std::wstring, DrawerFont> fonts;
+    // The layout drawTextDirect reuses.
+    TextLayout directLayout;
     unsigned int frameBuffer = 0;
     // False once initialise found the frame-buffer extension missing.
     bool frameBufferAvailable = true;
@@ -147,6 +178,8 @@ private:
     unsigned int boundTexture = 0;
     // "" = no shader.
     std::wstring currentShader;
+    // Makes the glyph atlases of loadFont.
+    FontAtlas::Creator* fontAtlasCreator;
     std::map<int, CustomBlendMode*> customBlendModes;
     // Textures that drawTiledImage has switched to repeat wrapping.
     std::set<unsigned int> repeatWrapTextures;

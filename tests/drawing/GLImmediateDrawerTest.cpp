@@ -18,6 +18,8 @@
 #include "GLTestWindow.h"
 #include "ProcessRunner.h"
 #include "TestSupport.h"
+#include "engine/drawing/FontAtlas.h"
+#include "engine/drawing/TextLayout.h"
 #include "engine/drawing/TextureAtlas.h"
 #include "src/AppSettings.h"
 
@@ -155,6 +157,14 @@ const std::wstring kTintFragmentSource =
     L"    gl_FragColor = vec4(tint, 0.0, 0.0, 1.0);\n"
     L"}\n";
 
+// The box around the pixels that are not black, in window pixels from the top-left; empty
+// (left > right) when every pixel is black.
+struct InkBox {
+    int left = 1 << 20, top = 1 << 20, right = -1, bottom = -1;
+    [[nodiscard]] bool empty() const { return right < left; }
+    [[nodiscard]] int height() const { return bottom - top + 1; }
+};
+
 class ImmediateDrawerFixture : public ::testing::Test {
 protected:
     static constexpr int kWindowWidth = 320;
@@ -213,6 +223,40 @@ protected:
             EXPECT_NEAR(actual[c], expected[c], tolerance)
                 << "pixel " << x << "," << y << " is " << actual[0] << "," << actual[1] << "," << actual[2];
         }
+    }
+
+    // Loads DejaVu Sans at 20 pixels as "Sans".
+    void loadSans() {
+        initialiseOneToOne();
+        ASSERT_FALSE(FontAtlas::findFontFile(L"DejaVuSans").empty()) << "needs fonts-dejavu-core";
+        drawer->loadFont(L"DejaVuSans", 20.0f, L"Sans");
+        ASSERT_NE(drawer->getImage(L"SansA"), nullptr);
+    }
+
+    [[nodiscard]] InkBox inkBox() const {
+        InkBox box;
+        for (int y = 0; y < kWindowHeight; ++y) {
+            for (int x = 0; x < kWindowWidth; ++x) {
+                const Rgb pixel = at(x, y);
+                if (pixel[0] + pixel[1] + pixel[2] > 0) {
+                    box.left = std::min(box.left, x);
+                    box.right = std::max(box.right, x);
+                    box.top = std::min(box.top, y);
+                    box.bottom = std::max(box.bottom, y);
+                }
+            }
+        }
+        return box;
+    }
+
+    // The frame with only `text` drawn directly at (20, 100) in "Sans".
+    std::vector<unsigned char> drawnAlone(const std::wstring& text, float scale = 1.0f) {
+        drawer->beginFrame();
+        const float pos[2] = {20.0f, 100.0f};
+        drawer->drawTextDirect(text, L"Sans", pos, 1000.0f, 0, scale, kWhite, 1.0f);
+        capture();
+        drawer->endFrame();
+        return rgb;
     }
 
     [[nodiscard]] bool allBlack() const {
@@ -1213,6 +1257,155 @@ TEST_F(GLImmediateDrawer, FrameBufferYAxisPointsUp) {
     expectPixel(20, 12, {0, 0, 0}, 0);
     expectPixel(20, 235, {0, 0, 0}, 0);
     drawer->endFrame();
+}
+
+TEST_F(GLImmediateDrawer, LoadsAFontAsAnAtlasOfGlyphImages) {
+    ASSERT_NO_FATAL_FAILURE(loadSans());
+    const DrawerImage* a = drawer->getImage(L"SansA");
+    const DrawerImage* tilde = drawer->getImage(L"Sans~");
+    ASSERT_NE(tilde, nullptr);
+    EXPECT_EQ(a->texture, tilde->texture);
+    EXPECT_GT(a->width, 5.0f);
+
+    LogCapture log;
+    drawer->loadFont(L"DejaVuSans", 20.0f, L"Mono");
+    expectPrefixesInOrder(
+        log.messages, {L"GLImmediateDrawer: Loading font face DejaVuSans to Mono",
+                       L"GLImmediateDrawer: Loading texture atlas: ",
+                       L"GLImmediateDrawer: TextureAtlas image ", L"GLImmediateDrawer: Font Mono loaded."});
+    EXPECT_NE(drawer->getImage(L"MonoA")->texture, a->texture);
+
+    // A name loaded already stays as it is.
+    log.messages.clear();
+    drawer->loadFont(L"DejaVuSans", 40.0f, L"Mono");
+    EXPECT_TRUE(log.contains(L"GLImmediateDrawer: Font Mono is loaded already; it stays as it is."));
+    EXPECT_FALSE(log.containsPrefix(L"GLImmediateDrawer: Loading texture atlas"));
+
+    log.messages.clear();
+    drawer->loadFont(L"NoSuchFontAnywhere", 20.0f, L"None");
+    EXPECT_EQ(log.messages,
+              (std::vector<std::wstring>{L"GLImmediateDrawer: Loading font face NoSuchFontAnywhere to None",
+                                         L"GLImmediateDrawer: Font file  doesn't exist."}));
+    // Text in a font that is not loaded draws nothing.
+    drawnAlone(L"Hello");
+    EXPECT_FALSE(allBlack());
+    drawer->beginFrame();
+    const float pos[2] = {20.0f, 100.0f};
+    drawer->drawTextDirect(L"Hello", L"None", pos, 1000.0f, 0, 1.0f, kWhite, 1.0f);
+    TextLayout layout;
+    drawer->drawText(L"Hello", L"None", layout, pos, 1000.0f, 0, 1.0f, kWhite, 1.0f);
+    capture();
+    EXPECT_TRUE(allBlack());
+    EXPECT_TRUE(layout.empty());
+    drawer->endFrame();
+}
+
+TEST_F(GLImmediateDrawer, TextSitsOnItsBaselineAtItsScale) {
+    ASSERT_NO_FATAL_FAILURE(loadSans());
+    struct Case {
+        float scale;
+        int minHeight, maxHeight;  // of the capitals H and I (about 15 pixels at size 20)
+    };
+    for (const Case c : {Case{1.0f, 13, 17}, Case{2.0f, 27, 33}}) {
+        SCOPED_TRACE(c.scale);
+        drawnAlone(L"HI", c.scale);
+        const InkBox box = inkBox();
+        ASSERT_FALSE(box.empty());
+        EXPECT_GE(box.left, 20);
+        EXPECT_LE(box.left, 20 + static_cast<int>(4 * c.scale));
+        // Capitals stand on the baseline at y = 100.
+        EXPECT_GE(box.bottom, 98);
+        EXPECT_LE(box.bottom, 100);
+        EXPECT_GE(box.height(), c.minHeight);
+        EXPECT_LE(box.height(), c.maxHeight);
+    }
+}
+
+TEST_F(GLImmediateDrawer, DrawTextLaysOutOnceAtItsScaleAndKeepsTheLayout) {
+    ASSERT_NO_FATAL_FAILURE(loadSans());
+    const std::vector<unsigned char> direct = drawnAlone(L"Hello", 2.0f);
+
+    TextLayout layout;
+    drawer->beginFrame();
+    const float pos[2] = {20.0f, 100.0f};
+    drawer->drawText(L"Hello", L"Sans", layout, pos, 1000.0f, 0, 2.0f, kWhite, 1.0f);
+    capture();
+    drawer->endFrame();
+    ASSERT_EQ(layout.size(), 5u);
+    EXPECT_EQ(layout[0].character, L'H');
+    // Laid out at the given scale: the same picture as direct drawing.
+    EXPECT_EQ(rgb, direct);
+
+    TextLayout unscaled;
+    drawer->drawText(L"Hello", L"Sans", unscaled, pos, 1000.0f, 0, 1.0f, kWhite, 1.0f);
+    EXPECT_NEAR(layout[4].x, 2.0f * unscaled[4].x, 1e-3f);
+    EXPECT_NEAR(layout[0].advance, 2.0f * unscaled[0].advance, 1e-3f);
+
+    // A filled layout is drawn as it is: other text makes no difference.
+    drawer->beginFrame();
+    drawer->drawText(L"World", L"Sans", layout, pos, 1000.0f, 0, 2.0f, kWhite, 1.0f);
+    capture();
+    drawer->endFrame();
+    EXPECT_EQ(rgb, direct);
+    EXPECT_EQ(layout[0].character, L'H');
+}
+
+TEST_F(GLImmediateDrawer, MissingGlyphsFillTheAtlasThenNewTextures) {
+    ASSERT_NO_FATAL_FAILURE(loadSans());
+    const unsigned int atlasTexture = drawer->getImage(L"SansA")->texture;
+    LogCapture log;
+    drawnAlone(L"\u00e9");
+    EXPECT_FALSE(allBlack());
+    expectPrefixesInOrder(log.messages, {L"GLImmediateDrawer: Loading missing glyph \u00e9 to font Sans",
+                                         L"GLImmediateDrawer: Inserting glyph into existing atlas.",
+                                         L"GLImmediateDrawer: Glyph inserted into existing atlas."});
+    const DrawerImage* accented = drawer->getImage(L"Sans\u00e9");
+    ASSERT_NE(accented, nullptr);
+    EXPECT_EQ(accented->texture, atlasTexture);
+    // Loaded once: the next layout finds it.
+    log.messages.clear();
+    drawnAlone(L"\u00e9");
+    EXPECT_FALSE(log.containsPrefix(L"GLImmediateDrawer: Loading missing glyph"));
+
+    // Cyrillic and Greek letters until the atlas is full.
+    std::wstring many;
+    for (wchar_t c = 0x0410; c <= 0x044f; ++c) {
+        many += c;
+    }
+    for (wchar_t c = 0x0391; c <= 0x03a9; ++c) {
+        many += c;
+    }
+    log.messages.clear();
+    drawnAlone(many);
+    ASSERT_TRUE(log.contains(L"GLImmediateDrawer: Need new atlas to accommodate missing glyph."));
+    EXPECT_TRUE(log.contains(L"GLImmediateDrawer: New atlas initialised."));
+    // The glyphs after the overflow are on a texture of their own, and they draw.
+    const DrawerImage* last = drawer->getImage(std::wstring(L"Sans") + many.back());
+    ASSERT_NE(last, nullptr);
+    EXPECT_NE(last->texture, atlasTexture);
+    EXPECT_GT(last->width, 0.0f);
+    drawnAlone(std::wstring(1, many.back()));
+    EXPECT_FALSE(allBlack());
+    const unsigned int overflowTexture = last->texture;
+
+    // Releasing the font takes every glyph and both textures.
+    log.messages.clear();
+    drawer->releaseFont(L"Sans");
+    EXPECT_EQ(log.messages.front(), L"GLImmediateDrawer: Releasing font Sans");
+    EXPECT_EQ(log.messages.back(), L"GLImmediateDrawer: Font Sans released.");
+    EXPECT_EQ(drawer->getImage(L"SansA"), nullptr);
+    EXPECT_EQ(drawer->getImage(L"Sans\u00e9"), nullptr);
+    EXPECT_EQ(drawer->getImage(std::wstring(L"Sans") + many.back()), nullptr);
+    EXPECT_FALSE(glIsTexture(atlasTexture));
+    EXPECT_FALSE(glIsTexture(overflowTexture));
+    drawnAlone(L"Hello");
+    EXPECT_TRUE(allBlack());
+
+    log.messages.clear();
+    drawer->releaseFont(L"Sans");
+    EXPECT_EQ(log.messages,
+              (std::vector<std::wstring>{L"GLImmediateDrawer: Releasing font Sans",
+                                         L"GLImmediateDrawer: Could not find font Sans to release."}));
 }
 
 // The renderer exists for systems below OpenGL 2.0: the suite runs again in a process where
