@@ -159,7 +159,8 @@ private:
     // Deletes the OpenGL objects and forgets them in the bind caches.
     void deleteImageObjects(unsigned int texture, unsigned int vertexArray, unsigned int vertexBuffer);
 
-    // Steps shared by the primitives. `shader` is the current shader's entry.
+    // Steps shared by the primitives; `shader` is always the current shader's entry.
+
     // Pops the transform a draw pushed and uploads the one below.
     void restore(const DrawerShader& shader);
     // Binds the texture unless it is the one last bound; true when it bound.
@@ -174,7 +175,8 @@ private:
     // transform.
     void drawImageQuad(const DrawerShader& shader, const DrawerImage& image, const float* colour,
                        float alpha);
-    // Draws the shared unit quad of subImageArray with the texture coordinates given.
+    // Draws the shared unit quad of subImageArray with the texture coordinates given (eight
+    // floats, strip order) and restores the transform.
     void drawSubImageQuad(const DrawerShader& shader, const float* texCoords, const float* colour,
                           float alpha);
 
