@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "engine/SDL2.0Backend/Application.h"
 #include "engine/drawing/Drawer.h"
@@ -23,7 +24,8 @@ constexpr float kCellSize = GamePlayState::kWorldSize / GamePlayState::kCellsPer
 constexpr float kBulletReach = 16.0f;
 // A ring's edge crosses a flower's edge within this band around their radii's sum.
 constexpr float kRingBand = 2.5f;
-// The largest flower radius (stage 7) rounded up: beyond this a pass needs no exact test.
+// Flower radii (stages 0 and 7) rounded outwards: they bound where a pass looks.
+constexpr float kMinFlowerRadius = 12.0f;
 constexpr float kMaxFlowerRadius = 58.0f;
 // The horizontal offset from the player that pans a note fully to one side.
 constexpr float kPanWidth = 380.0f;
@@ -137,80 +139,108 @@ const GridCell& GamePlayState::cellAt(float x, float y) const {
 void GamePlayState::update() {
     player.step(kStep, *this);
 
+    // Walked from the back; an element that goes is emptied during the walk and the list is
+    // closed up after it, which leaves the same order as taking each out at once.
     for (size_t i = bullets.size(); i-- > 0;) {
         if (bullets[i]->step(kStep)) {
-            bullets.erase(bullets.begin() + static_cast<std::ptrdiff_t>(i));
+            bullets[i].reset();
         }
     }
+    std::erase(bullets, nullptr);
     for (size_t i = flowers.size(); i-- > 0;) {
         if (flowers[i]->step(kStep)) {
             blobs.spawnAt(flowers[i]->getPosition());
-            flowers.erase(flowers.begin() + static_cast<std::ptrdiff_t>(i));
+            flowers[i].reset();
         }
     }
+    std::erase(flowers, nullptr);
     for (size_t i = rings.size(); i-- > 0;) {
         if (rings[i]->step(kStep)) {
-            rings.erase(rings.begin() + static_cast<std::ptrdiff_t>(i));
+            rings[i].reset();
         }
     }
+    std::erase(rings, nullptr);
     for (size_t i = seeds.size(); i-- > 0;) {
         if (seeds[i]->step(kStep)) {
             const float* landing = seeds[i]->getPosition();
             flowers.push_back(std::make_shared<Flower>(landing, true));
             blobs.spawnAt(landing);
-            seeds.erase(seeds.begin() + static_cast<std::ptrdiff_t>(i));
+            seeds[i].reset();
         }
     }
+    std::erase(seeds, nullptr);
     blobs.step(kStep);
 
-    bulletFlowerPass();
-    ringFlowerPass();
+    flowerGrid.rebuild(flowers);
+    passBullets();
+    passRings();
 }
 
 void GamePlayState::bulletFlowerPass() {
-    // Neither pass changes the flower list (a hit may only add rings and seeds).
-    for (size_t b = bullets.size(); b-- > 0;) {
-        const float* bulletPosition = bullets[b]->getPosition();
-        for (const std::shared_ptr<Flower>& flowerPointer : flowers) {
-            Flower& flower = *flowerPointer;
-            const float* flowerPosition = flower.getPosition();
-            // The distance is at least either offset, so a flower this far off on one axis
-            // cannot be touched.
-            if (std::abs(flowerPosition[0] - bulletPosition[0]) >= kMaxFlowerRadius + kBulletReach ||
-                std::abs(flowerPosition[1] - bulletPosition[1]) >= kMaxFlowerRadius + kBulletReach) {
-                continue;
-            }
-            if (!(flower.radius() + kBulletReach > distanceBetween(flowerPosition, bulletPosition))) {
-                continue;
-            }
-            if (flower.hit(*this)) {
-                answerHit(flower);
-            }
-            blobs.spawnAt(bulletPosition);
-            bullets.erase(bullets.begin() + static_cast<std::ptrdiff_t>(b));
-            break;
-        }
-    }
+    flowerGrid.rebuild(flowers);
+    passBullets();
 }
 
 void GamePlayState::ringFlowerPass() {
+    flowerGrid.rebuild(flowers);
+    passRings();
+}
+
+void GamePlayState::passBullets() {
+    constexpr float kReach = kMaxFlowerRadius + kBulletReach;
+    constexpr std::uint32_t kNone = UINT32_MAX;
+    for (size_t b = bullets.size(); b-- > 0;) {
+        const float* bulletPosition = bullets[b]->getPosition();
+        // The earliest flower in the list that the bullet touches. The distance is at least
+        // either offset, so no flower outside the box can be touched.
+        std::uint32_t first = kNone;
+        flowerGrid.forEachInBox(
+            bulletPosition[0] - kReach, bulletPosition[1] - kReach, bulletPosition[0] + kReach,
+            bulletPosition[1] + kReach, [&](const FlowerGrid::Entry& entry) {
+                const float flowerPosition[2] = {entry.x, entry.y};
+                if (entry.listIndex < first &&
+                    entry.radius + kBulletReach > distanceBetween(flowerPosition, bulletPosition)) {
+                    first = entry.listIndex;
+                }
+            });
+        if (first == kNone) {
+            continue;
+        }
+        Flower& flower = *flowers[first];
+        if (flower.hit(*this)) {
+            answerHit(flower);
+        }
+        blobs.spawnAt(bulletPosition);
+        bullets.erase(bullets.begin() + static_cast<std::ptrdiff_t>(b));
+    }
+}
+
+void GamePlayState::passRings() {
     // Rings appended while the pass runs are tested in the same pass: the count is read
     // again for every ring, and the ring's values are copied because appending may move it.
     for (size_t r = 0; r < rings.size(); ++r) {
         const float centre[2] = {rings[r]->getPosition()[0], rings[r]->getPosition()[1]};
         const float ringRadius = rings[r]->getRadius();
-        const float reach = kMaxFlowerRadius + ringRadius + kRingBand;
-        for (const std::shared_ptr<Flower>& flowerPointer : flowers) {
-            Flower& flower = *flowerPointer;
-            const float* flowerPosition = flower.getPosition();
-            if (std::abs(flowerPosition[0] - centre[0]) >= reach ||
-                std::abs(flowerPosition[1] - centre[1]) >= reach) {
-                continue;
-            }
-            const auto lo = static_cast<float>(static_cast<double>(flower.radius()) + ringRadius - kRingBand);
-            const float hi = lo + 2.0f * kRingBand;
-            const float distance = distanceBetween(flowerPosition, centre);
-            if (lo < distance && distance < hi && flower.hit(*this)) {
+        // Which flowers the ring's edge crosses does not depend on the hits, so they are found
+        // first and then hit in list order.
+        ringHits.clear();
+        const float inner = ringRadius + kMinFlowerRadius - kRingBand - 1.0f;
+        const float outer = ringRadius + kMaxFlowerRadius + kRingBand + 1.0f;
+        flowerGrid.forEachNearAnnulus(
+            centre[0], centre[1], inner, outer, [&](const FlowerGrid::Entry& entry) {
+                const auto lo =
+                    static_cast<float>(static_cast<double>(entry.radius) + ringRadius - kRingBand);
+                const float hi = lo + 2.0f * kRingBand;
+                const float flowerPosition[2] = {entry.x, entry.y};
+                const float distance = distanceBetween(flowerPosition, centre);
+                if (lo < distance && distance < hi) {
+                    ringHits.push_back(entry.listIndex);
+                }
+            });
+        std::sort(ringHits.begin(), ringHits.end());
+        for (const std::uint32_t index : ringHits) {
+            Flower& flower = *flowers[index];
+            if (flower.hit(*this)) {
                 answerHit(flower);
             }
         }

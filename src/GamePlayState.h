@@ -7,6 +7,7 @@
 
 #include "engine/SDL2.0Backend/GameState.h"
 #include "src/BlobField.h"
+#include "src/FlowerGrid.h"
 #include "src/Player.h"
 
 class Flower;
@@ -66,7 +67,8 @@ public:
     // A flower releases a seed; it sounds only when the flower is on screen.
     void spawnSeed(Flower& flower);
     // Each bullet (from the last) against the flowers in list order: the first flower it
-    // touches takes the hit and the bullet bursts into blobs.
+    // touches takes the hit and the bullet bursts into blobs. Neither pass changes the flower
+    // list; `update` runs both.
     void bulletFlowerPass();
     // Each ring (from the first, including rings added during the pass) against every flower
     // whose edge its edge is crossing.
@@ -90,6 +92,9 @@ public:
     [[nodiscard]] int getDistanceNoteCount() const { return distanceNoteCount; }
 
 private:
+    // The passes over a grid of the flowers built since the flower list last changed.
+    void passBullets();
+    void passRings();
     // The application's drawing-area size; zero without an application.
     [[nodiscard]] const float* drawingAreaSize();
     // A flower accepted a hit: its ring and its distance note.
@@ -105,6 +110,10 @@ private:
     // The cell in column i (along x) and row j (along y) is element 5 i + j.
     std::array<GridCell, kCellsPerSide * kCellsPerSide> cells{};
     std::shared_ptr<ThrumvaleSounder> music;
+    // Where the flowers are, for the passes; the order of their hits is still list order.
+    FlowerGrid flowerGrid;
+    // Scratch list of the flowers one ring hits, kept to avoid allocating every step.
+    std::vector<std::uint32_t> ringHits;
     int directionNoteCount = 0;
     int distanceNoteCount = 0;
 };

@@ -9,6 +9,7 @@
 #include "GameTestSupport.h"
 #include "RecordingDrawer.h"
 #include "engine/SDL2.0Backend/SDL2_0Application.h"
+#include "src/BlobField.h"
 #include "src/Flower.h"
 #include "src/FlowerRing.h"
 #include "src/GameMath.h"
@@ -73,6 +74,74 @@ protected:
     std::shared_ptr<ThrumvaleSounder> music;
     std::shared_ptr<Sounder> sounder;
 };
+
+// One step written out as a plain scan of the whole lists, taking elements out at once: the
+// play state's own update (which looks flowers up in a grid) must match it draw for draw.
+void referenceUpdate(::GamePlayState& state) {
+    auto& bullets = state.getBullets();
+    auto& flowers = state.getFlowers();
+    auto& rings = state.getRings();
+    auto& seeds = state.getSeeds();
+    BlobField& blobs = state.getBlobs();
+    const auto distance = [](const float* a, const float* b) {
+        const float dx = a[0] - b[0];
+        const float dy = a[1] - b[1];
+        return std::sqrt(dx * dx + dy * dy);
+    };
+    const auto ringAt = [&](const ::Flower& flower) {
+        rings.push_back(std::make_shared<FlowerRing>(flower.getPosition(), flower.getColour()));
+    };
+
+    state.getPlayer().step(1.0f, state);
+    for (size_t i = bullets.size(); i-- > 0;) {
+        if (bullets[i]->step(1.0f)) {
+            bullets.erase(bullets.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+    }
+    for (size_t i = flowers.size(); i-- > 0;) {
+        if (flowers[i]->step(1.0f)) {
+            blobs.spawnAt(flowers[i]->getPosition());
+            flowers.erase(flowers.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+    }
+    for (size_t i = rings.size(); i-- > 0;) {
+        if (rings[i]->step(1.0f)) {
+            rings.erase(rings.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+    }
+    for (size_t i = seeds.size(); i-- > 0;) {
+        if (seeds[i]->step(1.0f)) {
+            flowers.push_back(std::make_shared<::Flower>(seeds[i]->getPosition(), true));
+            blobs.spawnAt(seeds[i]->getPosition());
+            seeds.erase(seeds.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+    }
+    blobs.step(1.0f);
+    for (size_t b = bullets.size(); b-- > 0;) {
+        for (const auto& flower : flowers) {
+            if (flower->radius() + 16.0f > distance(flower->getPosition(), bullets[b]->getPosition())) {
+                if (flower->hit(state)) {
+                    ringAt(*flower);
+                }
+                blobs.spawnAt(bullets[b]->getPosition());
+                bullets.erase(bullets.begin() + static_cast<std::ptrdiff_t>(b));
+                break;
+            }
+        }
+    }
+    for (size_t r = 0; r < rings.size(); ++r) {
+        const float centre[2] = {rings[r]->getPosition()[0], rings[r]->getPosition()[1]};
+        const float radius = rings[r]->getRadius();
+        for (const auto& flower : flowers) {
+            const auto lo = static_cast<float>(static_cast<double>(flower->radius()) + radius - 2.5);
+            const float hi = lo + 5.0f;
+            const float d = distance(flower->getPosition(), centre);
+            if (lo < d && d < hi && flower->hit(state)) {
+                ringAt(*flower);
+            }
+        }
+    }
+}
 
 // The suite carries the class's name: here it names the fixture, and the class is ::GamePlayState.
 using GamePlayState = GamePlayStateTest;
@@ -684,6 +753,82 @@ TEST_F(GamePlayState, SeedSoundsOnlyWhenReleasedOnScreen) {
                       state->cellAt(flower->getPosition()[0], flower->getPosition()[1]).column);
         }
     }
+}
+
+TEST_F(GamePlayState, UpdateMatchesAScanOfTheWholeLists) {
+    // A patch of 400 flowers around the player, dense enough for long ring chains, some of
+    // them carrying ripe seeds; every 8 steps a bullet lands on one of them.
+    struct Run {
+        std::vector<size_t> ringCounts;
+        std::vector<size_t> seedCounts;
+        std::vector<float> flowerState;
+        std::vector<float> ringState;
+        std::vector<float> seedState;
+        std::vector<float> blobState;
+        float nextDraw;
+    };
+    const auto play = [&](bool reference) {
+        auto state = emptyState(31337);
+        unsigned int lcg = 12345u;
+        const auto nextUnit = [&lcg]() {
+            lcg = lcg * 1664525u + 1013904223u;
+            return static_cast<float>(lcg >> 8) / 16777216.0f;
+        };
+        for (int i = 0; i < 400; ++i) {
+            auto flower = addFlower(*state, 11300.0f + 3000.0f * nextUnit(), 11300.0f + 3000.0f * nextUnit(),
+                                    static_cast<int>(nextUnit() * 8.0f));
+            flower->setStage(flower->getStage(), nextUnit());
+            if (nextUnit() < 0.2f) {
+                flower->setSeedCountdown(-nextUnit());
+            }
+        }
+        Run run;
+        for (int step = 0; step < 500; ++step) {
+            if (step % 8 == 0 && !state->getFlowers().empty()) {
+                const auto& target =
+                    state
+                        ->getFlowers()[static_cast<size_t>(nextUnit() * 399.0f) % state->getFlowers().size()];
+                addBullet(*state, target->getPosition()[0] - 20.0f, target->getPosition()[1]);
+            }
+            if (reference) {
+                referenceUpdate(*state);
+            } else {
+                state->update();
+            }
+            run.ringCounts.push_back(state->getRings().size());
+            run.seedCounts.push_back(state->getSeeds().size());
+        }
+        for (const auto& flower : state->getFlowers()) {
+            run.flowerState.insert(run.flowerState.end(),
+                                   {flower->getPosition()[0], flower->getPosition()[1], flower->getGrowth(),
+                                    static_cast<float>(flower->getStage()), flower->getHitCooldown(),
+                                    flower->getSeedCountdown()});
+        }
+        for (const auto& ring : state->getRings()) {
+            run.ringState.insert(run.ringState.end(),
+                                 {ring->getPosition()[0], ring->getPosition()[1], ring->getRadius()});
+        }
+        for (const auto& seed : state->getSeeds()) {
+            run.seedState.insert(run.seedState.end(), {seed->getPosition()[0], seed->getPosition()[1],
+                                                       seed->getDirection()[0], seed->getLife()});
+        }
+        for (const BlobField::Blob& blob : state->getBlobs().getBlobs()) {
+            run.blobState.insert(run.blobState.end(), {blob.position[0], blob.position[1], blob.size});
+        }
+        run.nextDraw = GameRandom::next01();
+        return run;
+    };
+    const Run grid = play(false);
+    const Run scan = play(true);
+    EXPECT_EQ(grid.ringCounts, scan.ringCounts);
+    EXPECT_GT(*std::max_element(scan.ringCounts.begin(), scan.ringCounts.end()), 100u);
+    EXPECT_EQ(grid.flowerState, scan.flowerState);
+    EXPECT_EQ(grid.ringState, scan.ringState);
+    EXPECT_EQ(grid.seedCounts, scan.seedCounts);
+    EXPECT_GT(*std::max_element(scan.seedCounts.begin(), scan.seedCounts.end()), 10u);
+    EXPECT_EQ(grid.seedState, scan.seedState);
+    EXPECT_EQ(grid.blobState, scan.blobState);
+    EXPECT_EQ(grid.nextDraw, scan.nextDraw);
 }
 
 }  // namespace
