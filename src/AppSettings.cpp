@@ -3,15 +3,19 @@
 #include "engine/SDL2.0Backend/Application.h"
 #include "engine/SDL2.0Backend/GlobalData.h"
 #include "engine/drawing/GLESDrawer.h"
+#include "engine/drawing/GLImmediateDrawer.h"
 #include "engine/helper/DebugLog.h"
 #include "engine/helper/KeyManager.h"
 #include "engine/sound/Sounder.h"
+#include "src/GamePlayState.h"
 #include "src/ThrumvaleSounder.h"
 
-void AppSettings::initialise(Application& /*application*/, KeyManager& keyManager) {
+void AppSettings::initialise(Application& application, KeyManager& keyManager) {
     drawingAreaWidth = 1280;
     drawingAreaHeight = 720;
     scalingMode = 1;
+
+    application.registerStateCreator(L"GamePlayState", &gamePlayStateCreator(), true);
 
     keyManager.bind(L"P1Up", L"CursorUp", true);
     keyManager.bind(L"P1Left", L"CursorLeft", true);
@@ -22,12 +26,15 @@ void AppSettings::initialise(Application& /*application*/, KeyManager& keyManage
     keyManager.bind(L"Action", L"z", true);
 }
 
-std::shared_ptr<Drawer> AppSettings::createDrawer(const std::wstring& /*name*/) {
+std::shared_ptr<Drawer> AppSettings::createDrawer(const std::wstring& name) {
+    if (name == L"GLImmediateDrawer") {
+        return std::make_shared<GLImmediateDrawer>();
+    }
     if (GLESDrawer::isSupported()) {
         return std::make_shared<GLESDrawer>();
     }
-    LOG(L"AppSettings: GLESDrawer not supported and no other renderer is available.");
-    return nullptr;
+    LOG(L"GLESDrawer not supported. Falling back to GLImmediateDrawer");
+    return std::make_shared<GLImmediateDrawer>();
 }
 
 std::shared_ptr<Sounder> AppSettings::createSounder() {

@@ -1,0 +1,61 @@
+#include "src/AppSettings.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "TestSupport.h"
+#include "drawing/GLTestWindow.h"
+#include "engine/SDL2.0Backend/GameState.h"
+#include "engine/SDL2.0Backend/SDL2_0Application.h"
+#include "engine/drawing/GLESDrawer.h"
+#include "engine/drawing/GLImmediateDrawer.h"
+#include "engine/helper/KeyManager.h"
+#include "src/ThrumvaleSounder.h"
+
+TEST(AppSettings, InitialiseFixesTheAreaRegistersThePlayStateAndDefaultKeys) {
+    testsupport::TempDir dir;
+    SDL2_0Application app;
+    KeyManager keys((dir / "keyconfig.txt").wstring());
+    AppSettings settings;
+    settings.initialise(app, keys);
+    EXPECT_EQ(settings.drawingAreaWidth, 1280);
+    EXPECT_EQ(settings.drawingAreaHeight, 720);
+    EXPECT_EQ(settings.scalingMode, 1);
+
+    std::vector<std::wstring> actions;
+    keys.getActions(L"z", actions);
+    EXPECT_EQ(actions, std::vector<std::wstring>{L"Action"});
+    keys.getActions(L"Escape", actions);
+    EXPECT_EQ(actions, std::vector<std::wstring>{L"Escape"});
+
+    testsupport::LogCapture log;
+    app.setState(L"-start state-");
+    EXPECT_TRUE(log.contains(L"SDL2_0Application: New state created: GamePlayState"));
+    ASSERT_TRUE(app.getCurrentState());
+    EXPECT_EQ(app.getCurrentState()->getName(), L"GamePlayState");
+}
+
+TEST(AppSettings, MakesTheGamesSounderAndGlobalData) {
+    AppSettings settings;
+    EXPECT_NE(std::dynamic_pointer_cast<ThrumvaleSounder>(settings.createSounder()), nullptr);
+    EXPECT_NE(settings.createGlobalData(), nullptr);
+}
+
+TEST(AppSettings, HandleParamKeepsTheFirstValue) {
+    AppSettings settings;
+    const CmdLineParam param{L"width", L"--width", L"-w", true, L"-1", &settings};
+    settings.handleParam(param, L"800");
+    settings.handleParam(param, L"900");
+    EXPECT_EQ(settings.parameters.at(L"width"), L"800");
+}
+
+TEST(AppSettings, CreateDrawerPicksTheRendererByExactName) {
+    GLTestWindow window(64, 64);
+    if (!window.isOpen()) GTEST_SKIP() << "needs a display";
+    AppSettings settings;
+    EXPECT_NE(std::dynamic_pointer_cast<GLImmediateDrawer>(settings.createDrawer(L"GLImmediateDrawer")), nullptr);
+    for (const wchar_t* name : {L"", L"0", L"GLESDrawer", L"glimmediatedrawer", L"anything"}) {
+        EXPECT_NE(std::dynamic_pointer_cast<GLESDrawer>(settings.createDrawer(name)), nullptr) << name;
+    }
+}
