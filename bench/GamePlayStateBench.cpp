@@ -65,20 +65,25 @@ private:
     std::shared_ptr<AudioDevice> audioDevice;
 };
 
-// Five pitch columns in a fresh temporary folder.
-std::wstring makePitchFolder() {
+// The game's music with five pitch columns, read from a temporary folder.
+std::shared_ptr<ThrumvaleSounder> makeMusic() {
     std::string pattern = (std::filesystem::temp_directory_path() / "lunnet-bench-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) {
         std::abort();
     }
     const std::filesystem::path folder = pattern;
     for (int c = 0; c < 5; ++c) {
-        std::ofstream file(folder / ("p" + std::to_string(c) + ".txt"));
+        std::string name = std::to_string(c);
+        name += ".txt";
+        std::ofstream file(folder / name);
         for (int r = 0; r < 8; ++r) {
             file << 220.0f * std::pow(2.0f, static_cast<float>(c * 2 + r * 3) / 12.0f) << "\n";
         }
     }
-    return folder.wstring();
+    auto music = std::make_shared<ThrumvaleSounder>(folder.wstring());
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+    return music;
 }
 
 // A path from the centre through the flowers nearest to where it is, one after another.
@@ -121,7 +126,7 @@ struct Timings {
 
 void runPlay(benchmark::State& benchState, int extraClusters) {
     BenchApplication application;
-    auto music = std::make_shared<ThrumvaleSounder>(makePitchFolder());
+    std::shared_ptr<ThrumvaleSounder> music = makeMusic();
     std::shared_ptr<Sounder> sounder = music;
     auto recorder = std::make_shared<RecordingDrawer>(1280.0f, 720.0f);
     recorder->keepRecords = false;
