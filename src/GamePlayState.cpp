@@ -19,7 +19,6 @@ namespace {
 
 // Every entity operation is given one step.
 constexpr float kStep = 1.0f;
-constexpr float kCellSize = GamePlayState::kWorldSize / GamePlayState::kCellsPerSide;
 // A bullet hits a flower within the flower's radius plus this.
 constexpr float kBulletReach = 16.0f;
 // A ring's edge crosses a flower's edge within this band around their radii's sum.
