@@ -7,10 +7,15 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <iterator>
+#include <memory>
+#include <set>
 #include <string>
+#include <utility>
 
 #include "engine/drawing/TextureAtlas.h"
 #include "engine/helper/DebugLog.h"
+#include "engine/helper/FilePath.h"
 #include "engine/helper/UTF8File.h"
 #include "src/AppSettings.h"
 
@@ -574,6 +579,7 @@ void GLESDrawer::beginFrame() {
 void GLESDrawer::endFrame() {
     boundTexture = 0;
     modelView.clear();
+    ageTextCache();
 }
 
 void GLESDrawer::readPixels(std::vector<unsigned char>& rgbOut) {
@@ -1095,15 +1101,271 @@ void GLESDrawer::drawTiledImage(const std::wstring& name, const float* pos, cons
     drawSubImageQuad(shader, texCoords, colour, alpha);
 }
 
-void GLESDrawer::drawText(const std::wstring&, const std::wstring&, TextLayout&, const float*, float, int,
-                          float, const float*, float) {}
+// Text
 
-void GLESDrawer::drawTextDirect(const std::wstring&, const std::wstring&, const float*, float, int, float,
-                                const float*, float) {}
+void GLESDrawer::loadFont(const std::wstring& fontFileName, float pixelSize, const std::wstring& fontName) {
+    const std::wstring path = FontAtlas::findFontFile(fontFileName);
+    LOG(L"GLESDrawer: Loading font face " << fontFileName << L" to " << fontName);
+    if (path.empty() || !FilePath(path).exists()) {
+        LOG(L"GLESDrawer: Font file " << path << L" doesn't exist.");
+        return;
+    }
+    // A second atlas under the same name would register its glyphs over the first one's.
+    if (fonts.find(fontName) != fonts.end()) {
+        LOG(L"GLESDrawer: Font " << fontName << L" is loaded already; it stays as it is.");
+        return;
+    }
+    DrawerFont& font = fonts[fontName];
+    std::shared_ptr<FontAtlas> atlas = fontAtlasCreator->create(path, pixelSize, font.glyphs, fontName);
+    if (atlas == nullptr || font.glyphs.empty() || atlas->numImages < 1) {
+        LOG(L"GLESDrawer: Could not load font file: " << path);
+        fonts.erase(fontName);
+        return;
+    }
+    const int size = atlas->getAtlasSize();
+    loadTextureAtlas(atlas->takePixels(), size, size, atlas.get());
+    auto first = images.find(atlas->images[0].name);
+    font.texture = first != images.end() ? first->second.texture : 0;
+    font.atlas = std::move(atlas);
+    LOG(L"GLESDrawer: Font " << fontName << L" loaded.");
+}
 
-void GLESDrawer::loadFont(const std::wstring&, float, const std::wstring&) {}
+void GLESDrawer::releaseFont(const std::wstring& fontName) {
+    LOG(L"GLESDrawer: Releasing font " << fontName);
+    auto found = fonts.find(fontName);
+    if (found == fonts.end()) {
+        LOG(L"GLESDrawer: Could not find font " << fontName << L" to release.");
+        return;
+    }
+    // Every texture the font's glyphs live on: cached texts that use one go with it.
+    std::set<unsigned int> fontTextures;
+    if (found->second.texture != 0) {
+        fontTextures.insert(found->second.texture);
+    }
+    for (const auto& [character, metrics] : found->second.glyphs) {
+        auto image = images.find(metrics.entryName);
+        if (image != images.end() && image->second.texture != 0) {
+            fontTextures.insert(image->second.texture);
+        }
+    }
+    // The first glyph's image takes the whole atlas texture with it; glyphs that went to a
+    // texture of their own after an overflow are released with theirs.
+    if (!found->second.glyphs.empty()) {
+        releaseImage(found->second.glyphs.begin()->second.entryName);
+    }
+    for (const auto& [character, metrics] : found->second.glyphs) {
+        auto image = images.find(metrics.entryName);
+        if (image != images.end() && image->second.texture != 0) {
+            releaseImage(metrics.entryName);
+        }
+    }
+    fonts.erase(found);
+    for (auto entry = textCache.begin(); entry != textCache.end();) {
+        const bool usesFont = std::any_of(
+            entry->second.batches.begin(), entry->second.batches.end(),
+            [&](const TextCacheEntry::Batch& batch) { return fontTextures.count(batch.texture) != 0; });
+        if (!usesFont) {
+            ++entry;
+            continue;
+        }
+        deleteImageObjects(0, entry->second.vertexArray, entry->second.vertexBuffer);
+        entry = textCache.erase(entry);
+    }
+    LOG(L"GLESDrawer: Font " << fontName << L" released.");
+}
 
-void GLESDrawer::releaseFont(const std::wstring&) {}
+GlyphMap::iterator GLESDrawer::onMissingGlyph(wchar_t character, GlyphMap& glyphs,
+                                              const std::wstring& fontName) {
+    LOG(L"GLESDrawer: Loading missing glyph " << character << L" to font " << fontName);
+    auto found = fonts.find(fontName);
+    TextureAtlasEntry* entry = nullptr;
+    unsigned char* rawPixels = nullptr;
+    int width = 0;
+    int height = 0;
+    bool fullUpdate = false;
+    if (found != fonts.end() && found->second.atlas != nullptr) {
+        found->second.atlas->loadMissingGlyph(character, glyphs, entry, rawPixels, width, height, fullUpdate);
+    }
+    // Ours from here on, on every path.
+    const std::unique_ptr<unsigned char[]> pixels(rawPixels);
+    if (entry == nullptr || pixels == nullptr) {
+        LOG(L"GLESDrawer: Could not load missing glyph: " << character << L" for font: " << fontName);
+        return glyphs.end();
+    }
+    DrawerFont& font = found->second;
+    const int atlasSize = font.atlas->getAtlasSize();
+
+    DrawerImage image;
+    const wchar_t* closingLine = nullptr;
+    if (fullUpdate) {
+        LOG(L"GLESDrawer: Need new atlas to accommodate missing glyph.");
+        GLuint texture = 0;
+        glGenTextures(1, &texture);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.get());
+        font.texture = texture;
+        image.width = static_cast<float>(atlasSize) * entry->w;
+        image.height = static_cast<float>(atlasSize) * entry->h;
+        closingLine = L"GLESDrawer: New atlas initialised.";
+    } else {
+        LOG(L"GLESDrawer: Inserting glyph into existing atlas.");
+        glBindTexture(GL_TEXTURE_2D, font.texture);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(static_cast<float>(atlasSize) * entry->x),
+                        static_cast<GLint>(static_cast<float>(atlasSize) * entry->y), width, height, GL_RGBA,
+                        GL_UNSIGNED_BYTE, pixels.get());
+        image.width = static_cast<float>(width);
+        image.height = static_cast<float>(height);
+        closingLine = L"GLESDrawer: Glyph inserted into existing atlas.";
+    }
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    boundTexture = font.texture;
+
+    image.texX = entry->x;
+    image.texY = entry->y;
+    image.texWidth = entry->w;
+    image.texHeight = entry->h;
+    image.texture = font.texture;
+    image.firstVertex = 0;
+    // The glyph's quad in a vertex array of its own.
+    std::vector<float> vertices;
+    appendQuad(vertices, image.width, image.height, image.texX, image.texY, image.texWidth, image.texHeight);
+    constexpr GLsizei stride = kImageFloatsPerVertex * sizeof(float);
+    glGenVertexArrays(1, &image.vertexArray);
+    glBindVertexArray(image.vertexArray);
+    glGenBuffers(1, &image.vertexBuffer);
+    glBindBuffer(GL_ARRAY_BUFFER, image.vertexBuffer);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(float)), vertices.data(),
+                 GL_DYNAMIC_DRAW);
+    glVertexAttribPointer(positionAttribute, 2, GL_FLOAT, GL_FALSE, stride, nullptr);
+    glEnableVertexAttribArray(positionAttribute);
+    glVertexAttribPointer(texCoordAttribute, 2, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(2 * sizeof(float)));
+    glEnableVertexAttribArray(texCoordAttribute);
+    glBindVertexArray(0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    boundArray = 0;
+    if (!registerImage(entry->name, image)) {
+        // The loaded image of that name stays; the texture is the font's and is kept.
+        deleteImageObjects(0, image.vertexArray, image.vertexBuffer);
+    }
+    LOG(closingLine);
+    return glyphs.find(character);
+}
+
+void GLESDrawer::drawTextDirect(const std::wstring& text, const std::wstring& fontName, const float* pos,
+                                float maxWidth, int alignment, float scale, const float* colour,
+                                float alpha) {
+    auto found = fonts.find(fontName);
+    if (found == fonts.end()) {
+        return;
+    }
+    directLayout.layout(text, found->second.glyphs, maxWidth, scale, alignment, fontName, this);
+    const float glyphScale[2] = {scale, scale};
+    for (const LayoutGlyph& glyph : directLayout) {
+        const float glyphPos[2] = {pos[0] + glyph.x, pos[1] + glyph.y};
+        drawImage(glyph.imageName, glyphPos, glyphScale, colour, alpha);
+    }
+}
+
+void GLESDrawer::drawText(const std::wstring& text, const std::wstring& fontName, TextLayout& layout,
+                          const float* pos, float maxWidth, int alignment, float scale, const float* colour,
+                          float alpha) {
+    auto found = fonts.find(fontName);
+    if (found == fonts.end()) {
+        return;
+    }
+    TextCacheEntry* entry = nullptr;
+    if (layout.empty()) {
+        layout.layout(text, found->second.glyphs, maxWidth, 1.0f, alignment, fontName, this);
+        entry = &buildTextCache(layout);
+    } else {
+        auto cached = textCache.find(&layout);
+        entry = cached != textCache.end() ? &cached->second : &buildTextCache(layout);
+    }
+
+    const DrawerShader& shader = currentShaderEntry();
+    modelView.push();
+    modelView.translate(pos[0], pos[1], 0.0f);
+    if (scale != 1.0f) {
+        modelView.scale(scale, scale, 1.0f);
+    }
+    uploadModelView(shader);
+    bindArray(entry->vertexArray);
+    setColour(shader, colour, alpha);
+    for (const TextCacheEntry::Batch& batch : entry->batches) {
+        if (bindTexture(batch.texture)) {
+            glUniform1f(shader.textureExistsLocation, 1.0f);
+        }
+        glDrawArrays(GL_TRIANGLE_STRIP, batch.firstVertex, batch.vertexCount);
+    }
+    restore(shader);
+    entry->idleFrames = 0;
+}
+
+TextCacheEntry& GLESDrawer::buildTextCache(const TextLayout& layout) {
+    auto old = textCache.find(&layout);
+    if (old != textCache.end()) {
+        deleteImageObjects(0, old->second.vertexArray, old->second.vertexBuffer);
+        textCache.erase(old);
+    }
+
+    // Glyphs by texture, in layout order within each; a glyph without a loaded image is left out.
+    std::map<unsigned int, std::vector<std::pair<const LayoutGlyph*, const DrawerImage*>>> groups;
+    for (const LayoutGlyph& glyph : layout) {
+        auto image = images.find(glyph.imageName);
+        if (image == images.end() || image->second.texture == 0) {
+            continue;
+        }
+        groups[image->second.texture].emplace_back(&glyph, &image->second);
+    }
+
+    TextCacheEntry entry;
+    std::vector<float> vertices;
+    for (const auto& [texture, glyphs] : groups) {
+        TextCacheEntry::Batch batch;
+        batch.texture = texture;
+        batch.firstVertex = static_cast<int>(vertices.size() / kImageFloatsPerVertex);
+        for (const auto& [glyph, image] : glyphs) {
+            const float left = glyph->x;
+            const float top = glyph->y;
+            const float right = left + image->width;
+            const float bottom = top + image->height;
+            const float u0 = image->texX;
+            const float v0 = image->texY;
+            const float u1 = image->texX + image->texWidth;
+            const float v1 = image->texY + image->texHeight;
+            // The repeated first and last vertices join this quad to its neighbours.
+            const float quad[6 * kImageFloatsPerVertex] = {left,  top,    u0, v0, left,  top,    u0, v0,
+                                                           left,  bottom, u0, v1, right, top,    u1, v0,
+                                                           right, bottom, u1, v1, right, bottom, u1, v1};
+            vertices.insert(vertices.end(), std::begin(quad), std::end(quad));
+        }
+        batch.vertexCount = static_cast<int>(vertices.size() / kImageFloatsPerVertex) - batch.firstVertex;
+        entry.batches.push_back(batch);
+    }
+    createQuadArray(vertices, entry.vertexArray, entry.vertexBuffer);
+    return textCache[&layout] = std::move(entry);
+}
+
+void GLESDrawer::ageTextCache() {
+    for (auto entry = textCache.begin(); entry != textCache.end();) {
+        ++entry->second.idleFrames;
+        if (entry->second.idleFrames <= kTextCacheIdleFrames) {
+            ++entry;
+            continue;
+        }
+        deleteImageObjects(0, entry->second.vertexArray, entry->second.vertexBuffer);
+        entry = textCache.erase(entry);
+    }
+}
+
+const TextCacheEntry* GLESDrawer::getTextCacheEntry(const TextLayout& layout) const {
+    auto found = textCache.find(&layout);
+    return found == textCache.end() ? nullptr : &found->second;
+}
 
 void GLESDrawer::drawLine(const std::wstring& imageName, const float* from, const float* to,
                           const float* colour, float alpha) {

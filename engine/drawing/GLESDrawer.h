@@ -7,7 +7,13 @@
 #include <vector>
 
 #include "engine/drawing/Drawer.h"
+#include "engine/drawing/FontAtlas.h"
+#include "engine/drawing/FreetypeFontAtlas.h"
+// DrawerFont, the per-font record both renderers keep.
+#include "engine/drawing/GLImmediateDrawer.h"
+#include "engine/drawing/GlyphMetrics.h"
 #include "engine/drawing/MatrixStack.h"
+#include "engine/drawing/TextLayout.h"
 
 // What the shader renderer keeps per shader name: the program and the locations of the
 // uniforms every shader it draws with must declare. A location of -1 (no such uniform) makes
@@ -26,13 +32,34 @@ struct DrawerShader {
     std::map<std::wstring, int> uniforms;
 };
 
+// The geometry drawText keeps for one laid-out text: every glyph quad in one vertex array, six
+// vertices (x, y, u, v) each, the first and last repeated so that the quads of one texture
+// join into a single triangle strip.
+struct TextCacheEntry {
+    struct Batch {
+        unsigned int texture = 0;
+        int firstVertex = 0;
+        int vertexCount = 0;
+    };
+    unsigned int vertexArray = 0;
+    // Frames since the text was last drawn.
+    int idleFrames = 0;
+    // One per texture the text uses, textures in increasing order.
+    std::vector<Batch> batches;
+    unsigned int vertexBuffer = 0;
+};
+
 // The renderer on OpenGL 2.0 shaders (GLSL 1.20), vertex array objects and buffer objects,
 // with an off-screen frame buffer. Needs what isSupported tests; AppSettings::createDrawer
 // falls back to the fixed-function renderer otherwise.
 //
 // OpenGL entry points above 1.1 come through GLEW, which is started once per process by the
 // first of isSupported, initialise or canSupport; that needs the OpenGL context current.
-class GLESDrawer : public Drawer {
+//
+// Text is laid out with TextLayout; glyphs the font atlas did not render at first are loaded
+// when a layout asks for them (onMissingGlyph). drawText keeps the geometry of each layout it
+// draws and drops it after kTextCacheIdleFrames frames without a draw.
+class GLESDrawer : public Drawer, public TextLayout::MissingGlyphCallback {
 public:
     // Names the renderer registers itself.
     static const std::wstring kDefaultShaderName;
@@ -66,6 +93,8 @@ public:
     static int powerOfTwo(int n);
     // Largest width or height an image may have (larger ones cannot be addressed in an int).
     static constexpr int kMaxImageDimension = 1 << 30;
+    // Frames a cached text survives without being drawn (30 seconds at 60 frames a second).
+    static constexpr int kTextCacheIdleFrames = 1800;
     // Enlarges a width x height RGBA image to powerOfTwo(width) x powerOfTwo(height) and logs
     // both sizes. Each row's added bytes, colour and alpha alike, repeat the row's last byte
     // (the alpha of its last pixel); the added rows repeat the last row as enlarged. Takes over
@@ -136,6 +165,14 @@ public:
     const float* getWindowSize() override;
     const DrawerImage* getImage(const std::wstring& name) override;
 
+    // Renders a character the font's atlas lacks into the font's texture (a new texture when
+    // the atlas is full) and registers its image; called by TextLayout::layout.
+    GlyphMap::iterator onMissingGlyph(wchar_t character, GlyphMap& glyphs,
+                                      const std::wstring& fontName) override;
+
+    // The cached geometry drawText keeps for `layout`; null when there is none.
+    [[nodiscard]] const TextCacheEntry* getTextCacheEntry(const TextLayout& layout) const;
+
 private:
     // Starts GLEW once per process; logs the outcome. Callers go on either way.
     static void ensureGlew();
@@ -180,6 +217,11 @@ private:
     void drawSubImageQuad(const DrawerShader& shader, const float* texCoords, const float* colour,
                           float alpha);
 
+    // Replaces the cached geometry of `layout` with its current glyphs.
+    TextCacheEntry& buildTextCache(const TextLayout& layout);
+    // One more idle frame for every cached text; drops those idle too long.
+    void ageTextCache();
+
     void createRectArray();
     void createSubImageArray();
     void createLineArray();
@@ -218,4 +260,11 @@ private:
     std::map<int, CustomBlendMode*> customBlendModes;
     // Textures that drawTiledImage has switched to repeat wrapping.
     std::set<unsigned int> repeatWrapTextures;
+    std::map<std::wstring, DrawerFont> fonts;
+    // The layout drawTextDirect reuses.
+    TextLayout directLayout;
+    // Geometry of the layouts drawText has drawn, by the layout's address.
+    std::map<const TextLayout*, TextCacheEntry> textCache;
+    // Makes the glyph atlases of loadFont.
+    FontAtlas::Creator* fontAtlasCreator = &FreetypeFontAtlas::creator();
 };

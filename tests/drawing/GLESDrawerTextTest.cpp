@@ -1,0 +1,356 @@
+// Fonts and text in the shader renderer, checked on the pixels drawn and on the glyph images
+// and cached geometry it keeps. Needs a display (run under xvfb-run) and DejaVu Sans.
+#include <gtest/gtest.h>
+
+#include <GL/glew.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <cwchar>
+#include <string>
+#include <vector>
+
+#include "GLTestWindow.h"
+#include "TestSupport.h"
+#include "engine/drawing/FontAtlas.h"
+#include "engine/drawing/GLESDrawer.h"
+#include "engine/drawing/TextLayout.h"
+
+namespace gltext {
+
+using testsupport::LogCapture;
+
+const float kWhite[3] = {1.0f, 1.0f, 1.0f};
+const float kOrigin[2] = {10.0f, 40.0f};
+
+// Where ink lies in a frame, window pixels from the top-left; left > right when there is none.
+struct InkBox {
+    int left = 1 << 20;
+    int top = 1 << 20;
+    int right = -1;
+    int bottom = -1;
+    [[nodiscard]] bool empty() const { return left > right; }
+};
+
+class TextFixture : public GLDrawerFixture {
+protected:
+    // A drawer whose drawing area matches the window, so one unit is one pixel, with DejaVu
+    // Sans at 24 pixels as "Sans".
+    void loadSans() {
+        openWindow(kWindowWidth, kWindowHeight);
+        initialiseDrawer(kWindowWidth, kWindowHeight, kWindowWidth, kWindowHeight);
+        ASSERT_FALSE(FontAtlas::findFontFile(L"DejaVuSans").empty()) << "needs fonts-dejavu-core";
+        drawer->loadFont(L"DejaVuSans", 24.0f, L"Sans");
+        ASSERT_NE(drawer->getImage(L"SansA"), nullptr);
+    }
+
+    // The frame after `draw`, as readPixels gives it.
+    template <typename Draw>
+    std::vector<unsigned char> frame(Draw draw) {
+        drawer->beginFrame();
+        draw();
+        std::vector<unsigned char> rgb;
+        drawer->readPixels(rgb);
+        drawer->endFrame();
+        return rgb;
+    }
+
+    std::vector<unsigned char> direct(const std::wstring& text, float maxWidth = 1000.0f, int alignment = 0,
+                                      float scale = 1.0f) {
+        return frame([&] {
+            drawer->drawTextDirect(text, L"Sans", kOrigin, maxWidth, alignment, scale, kWhite, 1.0f);
+        });
+    }
+
+    std::vector<unsigned char> cached(const std::wstring& text, TextLayout& layout, float maxWidth = 1000.0f,
+                                      int alignment = 0, float scale = 1.0f) {
+        return frame([&] {
+            drawer->drawText(text, L"Sans", layout, kOrigin, maxWidth, alignment, scale, kWhite, 1.0f);
+        });
+    }
+
+    static InkBox inkBox(const std::vector<unsigned char>& rgb) {
+        InkBox box;
+        for (int y = 0; y < kWindowHeight; ++y) {
+            for (int x = 0; x < kWindowWidth; ++x) {
+                const auto pixel = pixelAt(rgb, kWindowWidth, kWindowHeight, x, y);
+                if (pixel[0] + pixel[1] + pixel[2] > 0) {
+                    box.left = std::min(box.left, x);
+                    box.right = std::max(box.right, x);
+                    box.top = std::min(box.top, y);
+                    box.bottom = std::max(box.bottom, y);
+                }
+            }
+        }
+        return box;
+    }
+
+    static bool allBlack(const std::vector<unsigned char>& rgb) {
+        return std::all_of(rgb.begin(), rgb.end(), [](unsigned char byte) { return byte == 0; });
+    }
+
+    // Bytes that differ by more than `tolerance`.
+    static int differences(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b,
+                           int tolerance = 2) {
+        if (a.size() != b.size()) {
+            return -1;
+        }
+        int count = 0;
+        for (size_t i = 0; i < a.size(); ++i) {
+            count += std::abs(static_cast<int>(a[i]) - static_cast<int>(b[i])) > tolerance ? 1 : 0;
+        }
+        return count;
+    }
+};
+
+// The suite carries the class's name; in this namespace it names the fixture.
+using GLESDrawerText = TextFixture;
+
+TEST_F(GLESDrawerText, LoadsAFontAsAnAtlasOfGlyphImages) {
+    openWindow(kWindowWidth, kWindowHeight);
+    initialiseDrawer(kWindowWidth, kWindowHeight, kWindowWidth, kWindowHeight);
+    LogCapture log;
+    drawer->loadFont(L"DejaVuSans", 24.0f, L"Sans");
+    EXPECT_EQ(log.messages.front(), L"GLESDrawer: Loading font face DejaVuSans to Sans");
+    EXPECT_EQ(log.messages.back(), L"GLESDrawer: Font Sans loaded.");
+    const DrawerImage* a = drawer->getImage(L"SansA");
+    const DrawerImage* space = drawer->getImage(L"Sans ");
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(space, nullptr);
+    EXPECT_NE(a->texture, 0u);
+    EXPECT_EQ(space->texture, a->texture);
+    EXPECT_GT(a->width, 0.0f);
+    EXPECT_GT(a->height, 0.0f);
+
+    // The same name again keeps the font that is there.
+    log.messages.clear();
+    drawer->loadFont(L"DejaVuSans", 48.0f, L"Sans");
+    EXPECT_TRUE(log.contains(L"GLESDrawer: Font Sans is loaded already; it stays as it is."));
+    ASSERT_NE(drawer->getImage(L"SansA"), nullptr);
+    EXPECT_EQ(drawer->getImage(L"SansA")->texture, a->texture);
+    EXPECT_FLOAT_EQ(drawer->getImage(L"SansA")->width, a->width);
+}
+
+TEST_F(GLESDrawerText, DrawTextCoversTheSamePixelsAsDrawTextDirect) {
+    loadSans();
+    struct Case {
+        const wchar_t* text;
+        float maxWidth;
+        int alignment;
+        float scale;
+    };
+    const std::vector<Case> cases = {
+        {L"Hello, world", 1000.0f, 0, 1.0f},
+        {L"Wrapped and centred text\nover lines", 200.0f, 1, 1.0f},
+        {L"Right aligned", 280.0f, 2, 1.0f},
+        {L"Twice", 1000.0f, 0, 2.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "text " << std::string(c.text, c.text + std::wcslen(c.text)));
+        const auto directFrame = direct(c.text, c.maxWidth, c.alignment, c.scale);
+        TextLayout layout;
+        const auto cachedFrame = cached(c.text, layout, c.maxWidth, c.alignment, c.scale);
+        EXPECT_FALSE(allBlack(directFrame));
+        EXPECT_EQ(differences(directFrame, cachedFrame), 0);
+    }
+}
+
+TEST_F(GLESDrawerText, DrawTextWrapsAndAlignsLikeTheLayout) {
+    loadSans();
+    // Two lines, the second one lower; centred lines lie right of left-aligned ones.
+    const InkBox one = inkBox(direct(L"Lunnet"));
+    const InkBox two = inkBox(direct(L"Lunnet\nLunnet"));
+    EXPECT_GT(two.bottom, one.bottom + 20);
+    EXPECT_EQ(two.left, one.left);
+    TextLayout centred;
+    const InkBox middle = inkBox(cached(L"Lunnet", centred, 300.0f, 1));
+    EXPECT_NEAR(middle.left - kOrigin[0], kOrigin[0] + 300.0f - middle.right, 4.0f);
+}
+
+TEST_F(GLESDrawerText, ALayoutKeepsItsFirstTextUntilCleared) {
+    loadSans();
+    TextLayout layout;
+    const auto first = cached(L"First", layout);
+    ASSERT_FALSE(layout.empty());
+    const auto again = cached(L"Other words", layout);
+    EXPECT_EQ(differences(first, again), 0);
+
+    // Emptied, the layout takes the new text, and its geometry is built anew.
+    layout.clear();
+    const auto other = cached(L"Other words", layout);
+    EXPECT_GT(differences(first, other), 0);
+    EXPECT_EQ(differences(other, direct(L"Other words")), 0);
+}
+
+TEST_F(GLESDrawerText, CachedTextIsOneStripPerTexture) {
+    loadSans();
+    TextLayout layout;
+    cached(L"AB C", layout);
+    const TextCacheEntry* entry = drawer->getTextCacheEntry(layout);
+    ASSERT_NE(entry, nullptr);
+    ASSERT_EQ(entry->batches.size(), 1u);
+    EXPECT_EQ(entry->batches[0].texture, drawer->getImage(L"SansA")->texture);
+    EXPECT_EQ(entry->batches[0].firstVertex, 0);
+    // Six vertices per glyph, the space included.
+    EXPECT_EQ(entry->batches[0].vertexCount, 24);
+    EXPECT_NE(entry->vertexArray, 0u);
+    EXPECT_NE(entry->vertexBuffer, 0u);
+}
+
+TEST_F(GLESDrawerText, CachedTextIsDroppedAfter1800IdleFramesAndRebuilt) {
+    loadSans();
+    TextLayout layout;
+    const auto first = cached(L"Ageing", layout);
+    const TextCacheEntry* entry = drawer->getTextCacheEntry(layout);
+    ASSERT_NE(entry, nullptr);
+    // cached() ended one frame already.
+    EXPECT_EQ(entry->idleFrames, 1);
+    const GLuint buffer = entry->vertexBuffer;
+    for (int frame = 1; frame < ::GLESDrawer::kTextCacheIdleFrames; ++frame) {
+        drawer->endFrame();
+    }
+    ASSERT_NE(drawer->getTextCacheEntry(layout), nullptr);
+    EXPECT_EQ(drawer->getTextCacheEntry(layout)->idleFrames, 1800);
+    drawer->endFrame();
+    EXPECT_EQ(drawer->getTextCacheEntry(layout), nullptr);
+    EXPECT_FALSE(glIsBuffer(buffer));
+
+    // Drawn again, the same glyphs come back from the layout, whatever text is passed.
+    const auto rebuilt = cached(L"Not this", layout);
+    ASSERT_NE(drawer->getTextCacheEntry(layout), nullptr);
+    EXPECT_EQ(differences(first, rebuilt), 0);
+
+    // A draw starts the count again.
+    for (int frame = 0; frame < 1000; ++frame) {
+        drawer->endFrame();
+    }
+    cached(L"", layout);
+    for (int frame = 0; frame < 1000; ++frame) {
+        drawer->endFrame();
+    }
+    EXPECT_NE(drawer->getTextCacheEntry(layout), nullptr);
+}
+
+TEST_F(GLESDrawerText, CharactersOutsideTheAtlasAreLoadedOnDemand) {
+    loadSans();
+    ASSERT_EQ(drawer->getImage(L"Sans\u00e9"), nullptr);
+    LogCapture log;
+    const auto accented = direct(L"\u00e9");
+    EXPECT_TRUE(log.contains(L"GLESDrawer: Loading missing glyph \u00e9 to font Sans"));
+    EXPECT_TRUE(log.contains(L"GLESDrawer: Inserting glyph into existing atlas."));
+    EXPECT_TRUE(log.contains(L"GLESDrawer: Glyph inserted into existing atlas."));
+    const DrawerImage* image = drawer->getImage(L"Sans\u00e9");
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->texture, drawer->getImage(L"SansA")->texture);
+
+    // The accent is ink above the plain letter's top, at the same baseline.
+    const InkBox plainBox = inkBox(direct(L"e"));
+    const InkBox accentedBox = inkBox(accented);
+    ASSERT_FALSE(accentedBox.empty());
+    EXPECT_LT(accentedBox.top, plainBox.top - 2);
+    EXPECT_NEAR(accentedBox.bottom, plainBox.bottom, 1);
+
+    // Loaded once; cached text with it draws the same pixels.
+    log.messages.clear();
+    const std::wstring text = L"\u00e9t\u00e9 \u03a9";
+    const auto directFrame = direct(text);
+    EXPECT_TRUE(log.contains(L"GLESDrawer: Loading missing glyph \u03a9 to font Sans"));
+    EXPECT_FALSE(log.contains(L"GLESDrawer: Loading missing glyph \u00e9 to font Sans")) << "loaded once";
+    EXPECT_NE(drawer->getImage(L"Sans\u03a9"), nullptr);
+    TextLayout layout;
+    EXPECT_EQ(differences(directFrame, cached(text, layout)), 0);
+    const InkBox omega = inkBox(direct(L"\u03a9"));
+    EXPECT_FALSE(omega.empty());
+
+}
+
+TEST_F(GLESDrawerText, AFullAtlasGoesOnInANewTexture) {
+    loadSans();
+    const GLuint first = drawer->getImage(L"SansA")->texture;
+    LogCapture log;
+    // CJK ideographs are not in DejaVu Sans: take Cyrillic, Greek and the rest in turn.
+    std::wstring overflowing;
+    for (wchar_t ch = 0x0100; ch < 0x2000 && !log.contains(L"GLESDrawer: New atlas initialised."); ++ch) {
+        drawer->drawTextDirect(std::wstring(1, ch), L"Sans", kOrigin, 1000.0f, 0, 1.0f, kWhite, 1.0f);
+        if (log.contains(L"GLESDrawer: New atlas initialised.")) {
+            overflowing = std::wstring(1, ch);
+        }
+    }
+    ASSERT_FALSE(overflowing.empty()) << "the atlas never filled";
+    EXPECT_TRUE(log.contains(L"GLESDrawer: Need new atlas to accommodate missing glyph."));
+    const DrawerImage* image = drawer->getImage(L"Sans" + overflowing);
+    ASSERT_NE(image, nullptr);
+    EXPECT_NE(image->texture, first);
+    EXPECT_FLOAT_EQ(image->texX, 0.0f);
+    EXPECT_FLOAT_EQ(image->texY, 0.0f);
+    EXPECT_FALSE(inkBox(direct(overflowing)).empty());
+
+    // Cached text over both textures: a strip per texture, textures in increasing order.
+    TextLayout layout;
+    const std::wstring text = L"AB" + overflowing + L"C";
+    const auto cachedFrame = cached(text, layout);
+    const TextCacheEntry* entry = drawer->getTextCacheEntry(layout);
+    ASSERT_NE(entry, nullptr);
+    ASSERT_EQ(entry->batches.size(), 2u);
+    EXPECT_LT(entry->batches[0].texture, entry->batches[1].texture);
+    EXPECT_EQ(entry->batches[0].vertexCount + entry->batches[1].vertexCount, 24);
+    EXPECT_EQ(entry->batches[1].firstVertex, entry->batches[0].vertexCount);
+    EXPECT_EQ(differences(cachedFrame, direct(text)), 0);
+
+    // Releasing the font takes both textures and the cached text that used them.
+    const GLuint second = image->texture;
+    drawer->releaseFont(L"Sans");
+    EXPECT_FALSE(glIsTexture(first));
+    EXPECT_FALSE(glIsTexture(second));
+    EXPECT_EQ(drawer->getImage(L"Sans" + overflowing), nullptr);
+    EXPECT_EQ(drawer->getTextCacheEntry(layout), nullptr);
+}
+
+TEST_F(GLESDrawerText, AMissingFontIsLoggedAndDrawsNothing) {
+    openWindow(kWindowWidth, kWindowHeight);
+    initialiseDrawer(kWindowWidth, kWindowHeight, kWindowWidth, kWindowHeight);
+    LogCapture log;
+    drawer->loadFont(L"NoSuchFontAnywhere", 24.0f, L"Nope");
+    EXPECT_EQ(log.messages,
+              (std::vector<std::wstring>{L"GLESDrawer: Loading font face NoSuchFontAnywhere to Nope",
+                                         L"GLESDrawer: Font file  doesn't exist."}));
+    EXPECT_EQ(drawer->getImage(L"NopeA"), nullptr);
+    TextLayout layout;
+    EXPECT_TRUE(allBlack(frame([&] {
+        drawer->drawTextDirect(L"Nothing", L"Nope", kOrigin, 1000.0f, 0, 1.0f, kWhite, 1.0f);
+        drawer->drawText(L"Nothing", L"Nope", layout, kOrigin, 1000.0f, 0, 1.0f, kWhite, 1.0f);
+    })));
+    EXPECT_TRUE(layout.empty());
+    EXPECT_EQ(drawer->getTextCacheEntry(layout), nullptr);
+}
+
+TEST_F(GLESDrawerText, ReleaseFontRemovesItsGlyphsAndCachedText) {
+    loadSans();
+    TextLayout layout;
+    cached(L"Gone soon \u00e9", layout);
+    ASSERT_NE(drawer->getTextCacheEntry(layout), nullptr);
+    const GLuint texture = drawer->getImage(L"SansA")->texture;
+    LogCapture log;
+    drawer->releaseFont(L"Sans");
+    EXPECT_EQ(log.messages.front(), L"GLESDrawer: Releasing font Sans");
+    EXPECT_EQ(log.messages.back(), L"GLESDrawer: Font Sans released.");
+    EXPECT_EQ(drawer->getImage(L"SansA"), nullptr);
+    EXPECT_EQ(drawer->getImage(L"Sans\u00e9"), nullptr);
+    EXPECT_FALSE(glIsTexture(texture));
+    EXPECT_EQ(drawer->getTextCacheEntry(layout), nullptr);
+    // Text in the released font draws nothing, cached or not.
+    EXPECT_TRUE(allBlack(cached(L"Gone soon", layout)));
+    EXPECT_TRUE(allBlack(direct(L"Gone")));
+
+    log.messages.clear();
+    drawer->releaseFont(L"Sans");
+    EXPECT_EQ(log.messages, (std::vector<std::wstring>{L"GLESDrawer: Releasing font Sans",
+                                                       L"GLESDrawer: Could not find font Sans to release."}));
+
+    // Loaded again under the same name, it draws as before.
+    drawer->loadFont(L"DejaVuSans", 24.0f, L"Sans");
+    EXPECT_FALSE(allBlack(direct(L"Back")));
+}
+
+}  // namespace gltext
