@@ -54,7 +54,7 @@ private:
     static void SDLCALL sdlCallback(void* userData, Uint8* stream, int length);
     void closeAndRelease();
 
-    // While open: the spec SDL obtained; after a failed open: the desired one.
+    // While open: the SDL_AudioSpec SDL obtained; after a failed open: the desired one.
     std::unique_ptr<SDL_AudioSpec> spec;
     AudioDeviceCallback* callback = nullptr;
     int inputChannels = 0;
