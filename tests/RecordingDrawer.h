@@ -21,6 +21,7 @@ public:
         float r, g, b;
         float alpha;
         float angle;  // 0 for drawImage
+        float centreX = 0.0f, centreY = 0.0f;  // the turning point, 0 for drawImage
     };
     struct ConnectedLine {
         std::wstring name;
@@ -94,12 +95,13 @@ public:
             images.push_back({name, pos[0], pos[1], scale[0], scale[1], colour[0], colour[1], colour[2], alpha, 0.0f});
         }
     }
-    void drawRotatedImage(const std::wstring& name, const float* pos, float angle, const float* /*centre*/,
+    void drawRotatedImage(const std::wstring& name, const float* pos, float angle, const float* centre,
                           const float* scale, const float* colour, float alpha) override {
         ++drawCalls;
         if (keepRecords) {
             images.push_back(
-                {name, pos[0], pos[1], scale[0], scale[1], colour[0], colour[1], colour[2], alpha, angle});
+                {name, pos[0], pos[1], scale[0], scale[1], colour[0], colour[1], colour[2], alpha, angle, centre[0],
+                 centre[1]});
         }
     }
     void drawSubImage(const std::wstring& /*name*/, const float* /*pos*/, const float* /*subPos*/,

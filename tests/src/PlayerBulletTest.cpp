@@ -71,6 +71,39 @@ TEST(PlayerBullet, DrawnTurnedAlongItsFlightAndFading) {
     }
 }
 
+// Where image pixel (px, py) lands on screen for a recorded rotated draw: turned about the
+// recorded centre, positive angles clockwise on a screen whose y axis points down.
+Point2f screenPointOf(const RecordingDrawer::ImageDraw& image, float px, float py) {
+    const double c = std::cos(static_cast<double>(image.angle));
+    const double s = std::sin(static_cast<double>(image.angle));
+    const double dx = px - image.centreX;
+    const double dy = py - image.centreY;
+    return {static_cast<float>(image.x + image.centreX + (dx * c - dy * s)),
+            static_cast<float>(image.y + image.centreY + (dx * s + dy * c))};
+}
+
+// The droplet must be drawn where the bullet is (that is where it hits flowers and where its
+// burst of blobs starts), whichever way it flies, with its round end leading.
+TEST(PlayerBullet, DropletStaysOnTheBulletInEveryDirection) {
+    for (int i = 0; i < 16; ++i) {
+        const double a = i * std::numbers::pi / 8.0 + 0.1;
+        const float start[2] = {3000.0f, 2000.0f};
+        const float direction[2] = {static_cast<float>(std::cos(a)), static_cast<float>(std::sin(a))};
+        PlayerBullet bullet(start, direction);
+        RecordingDrawer drawer;
+        const float camera[2] = {2500.0f, 1700.0f};
+        bullet.draw(drawer, camera);
+        ASSERT_EQ(drawer.images.size(), 1u);
+        const Point2f anchor = screenPointOf(drawer.images[0], 16.0f, 16.0f);
+        EXPECT_NEAR(anchor.x, 500.0f, 1e-3) << "direction " << i;
+        EXPECT_NEAR(anchor.y, 300.0f, 1e-3) << "direction " << i;
+        // The round end (row 36) lies 20 units ahead along the flight.
+        const Point2f roundEnd = screenPointOf(drawer.images[0], 16.0f, 36.0f);
+        EXPECT_NEAR(roundEnd.x, 500.0f + 20.0f * direction[0], 1e-3) << "direction " << i;
+        EXPECT_NEAR(roundEnd.y, 300.0f + 20.0f * direction[1], 1e-3) << "direction " << i;
+    }
+}
+
 TEST(PlayerBullet, AlphaFollowsTheFadeCurveOfItsLife) {
     const float start[2] = {0.0f, 0.0f};
     const float direction[2] = {0.0f, 1.0f};

@@ -64,6 +64,9 @@ TEST(Seed, DrawnAsABulletWithItsLifesAlpha) {
     ASSERT_EQ(drawer.images.size(), 1u);
     EXPECT_EQ(drawer.images[0].name, L"PlayerBullet");
     EXPECT_EQ(drawer.images[0].x, 84.0f);
+    EXPECT_EQ(drawer.images[0].y, 84.0f);
+    EXPECT_EQ(drawer.images[0].centreX, 16.0f);  // turned about the point on the seed
+    EXPECT_EQ(drawer.images[0].centreY, 16.0f);
     EXPECT_GE(drawer.images[0].alpha, 0.75f);
     EXPECT_LE(drawer.images[0].alpha, 1.0f);
 }
