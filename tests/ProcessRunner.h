@@ -2,13 +2,18 @@
 
 // Runs a program as a user would, with its own environment, and collects what it printed.
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "TestSupport.h"
@@ -23,59 +28,147 @@ struct ProcessResult {
     std::string err;
 };
 
+// A program started in the background under `timeout`, so a hung program cannot hang the test.
 // `environment` entries replace or add variables; an empty value removes the variable.
-// The program runs under `timeout`, so a hung program cannot hang the test.
-inline ProcessResult runProcess(const std::vector<std::string>& command,
-                                const std::map<std::string, std::string>& environment, int timeoutSeconds = 60) {
-    TempDir outputDir;
-    const std::string outPath = (outputDir / "stdout").string();
-    const std::string errPath = (outputDir / "stderr").string();
+// `passFd`, when not -1, is handed to the program as its descriptor 3. A program still running
+// when the object goes away is stopped with SIGTERM (which `timeout` passes on) and then SIGKILL.
+class BackgroundProcess {
+public:
+    BackgroundProcess(const std::vector<std::string>& command, const std::map<std::string, std::string>& environment,
+                      int timeoutSeconds, int passFd = -1) {
+        std::map<std::string, std::string> env;
+        for (char** e = environ; *e != nullptr; ++e) {
+            const std::string entry = *e;
+            const size_t eq = entry.find('=');
+            if (eq != std::string::npos) env[entry.substr(0, eq)] = entry.substr(eq + 1);
+        }
+        for (const auto& [key, value] : environment) {
+            if (value.empty()) {
+                env.erase(key);
+            } else {
+                env[key] = value;
+            }
+        }
+        std::vector<std::string> envStrings;
+        for (const auto& [key, value] : env) envStrings.push_back(key + "=" + value);
 
-    std::map<std::string, std::string> env;
-    for (char** e = environ; *e != nullptr; ++e) {
-        const std::string entry = *e;
-        const size_t eq = entry.find('=');
-        if (eq != std::string::npos) env[entry.substr(0, eq)] = entry.substr(eq + 1);
-    }
-    for (const auto& [key, value] : environment) {
-        if (value.empty()) {
-            env.erase(key);
-        } else {
-            env[key] = value;
+        std::vector<std::string> argvStrings = {"/usr/bin/timeout", "-k", "5", std::to_string(timeoutSeconds)};
+        argvStrings.insert(argvStrings.end(), command.begin(), command.end());
+
+        std::vector<char*> argv;
+        for (std::string& s : argvStrings) argv.push_back(s.data());
+        argv.push_back(nullptr);
+        std::vector<char*> envp;
+        for (std::string& s : envStrings) envp.push_back(s.data());
+        envp.push_back(nullptr);
+
+        const std::string outPath = outFile().string();
+        const std::string errPath = errFile().string();
+        pid = fork();
+        if (pid == 0) {
+            const int outFd = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            const int errFd = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            const int nullFd = open("/dev/null", O_RDONLY);
+            if (passFd != -1) dup2(passFd, 3);
+            dup2(nullFd, 0);
+            dup2(outFd, 1);
+            dup2(errFd, 2);
+            execve(argv[0], argv.data(), envp.data());
+            _exit(127);
         }
     }
-    std::vector<std::string> envStrings;
-    for (const auto& [key, value] : env) envStrings.push_back(key + "=" + value);
 
-    std::vector<std::string> argvStrings = {"/usr/bin/timeout", "-k", "5", std::to_string(timeoutSeconds)};
-    argvStrings.insert(argvStrings.end(), command.begin(), command.end());
-
-    std::vector<char*> argv;
-    for (std::string& s : argvStrings) argv.push_back(s.data());
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (std::string& s : envStrings) envp.push_back(s.data());
-    envp.push_back(nullptr);
-
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int outFd = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int errFd = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int nullFd = open("/dev/null", O_RDONLY);
-        dup2(nullFd, 0);
-        dup2(outFd, 1);
-        dup2(errFd, 2);
-        execve(argv[0], argv.data(), envp.data());
-        _exit(127);
+    ~BackgroundProcess() {
+        if (!exitStatus && pid > 0) {
+            kill(pid, SIGTERM);
+            if (!waitForExit(10.0)) {
+                kill(pid, SIGKILL);
+                waitForExit(-1.0);
+            }
+        }
     }
+
+    BackgroundProcess(const BackgroundProcess&) = delete;
+    BackgroundProcess& operator=(const BackgroundProcess&) = delete;
+
+    // Waits up to `seconds` (for good when negative). Returns the exit code (-1 when the program
+    // did not exit normally), or nothing while it is still running.
+    std::optional<int> waitForExit(double seconds) {
+        if (!exitStatus && pid > 0) {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+            for (;;) {
+                int status = 0;
+                const pid_t done = waitpid(pid, &status, seconds < 0.0 ? 0 : WNOHANG);
+                if (done == pid) {
+                    exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+                    break;
+                }
+                if (done < 0) {
+                    exitStatus = -1;
+                    break;
+                }
+                if (std::chrono::steady_clock::now() >= deadline) break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        }
+        if (pid <= 0) return -1;
+        return exitStatus;
+    }
+
+    [[nodiscard]] bool running() { return !waitForExit(0.0).has_value(); }
+
+    [[nodiscard]] std::string out() const { return readBytes(outFile()); }
+    [[nodiscard]] std::string err() const { return readBytes(errFile()); }
+
+private:
+    [[nodiscard]] std::filesystem::path outFile() const { return outputDir / "stdout"; }
+    [[nodiscard]] std::filesystem::path errFile() const { return outputDir / "stderr"; }
+
+    TempDir outputDir;
+    pid_t pid = -1;
+    std::optional<int> exitStatus;
+};
+
+inline ProcessResult runProcess(const std::vector<std::string>& command,
+                                const std::map<std::string, std::string>& environment, int timeoutSeconds = 60) {
+    BackgroundProcess process(command, environment, timeoutSeconds);
     ProcessResult result;
-    int status = 0;
-    if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
-        result.exitCode = WEXITSTATUS(status);
-    }
-    result.out = readBytes(outPath);
-    result.err = readBytes(errPath);
+    result.exitCode = *process.waitForExit(-1.0);
+    result.out = process.out();
+    result.err = process.err();
     return result;
 }
+
+// A private virtual X server for tests that send input to a window, so that pointer and keys
+// never reach windows of other tests running at the same time.
+class PrivateXServer {
+public:
+    PrivateXServer() {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        server.emplace(std::vector<std::string>{"/usr/bin/Xvfb", "-displayfd", "3", "-screen", "0", "1280x720x24",
+                                                "-nolisten", "tcp", "-noreset"},
+                       std::map<std::string, std::string>{}, 600, fds[1]);
+        close(fds[1]);
+        // The server writes its display number once it accepts connections.
+        std::string number;
+        pollfd readable{fds[0], POLLIN, 0};
+        while (poll(&readable, 1, 20000) == 1) {
+            char c = 0;
+            if (read(fds[0], &c, 1) != 1 || c == '\n') break;
+            number += c;
+        }
+        close(fds[0]);
+        if (!number.empty()) display = ":" + number;
+    }
+
+    // Empty when the server did not start.
+    [[nodiscard]] const std::string& name() const { return display; }
+    [[nodiscard]] std::string log() const { return server ? server->err() : std::string(); }
+
+private:
+    std::optional<BackgroundProcess> server;
+    std::string display;
+};
 
 }  // namespace testsupport

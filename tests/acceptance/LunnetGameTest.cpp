@@ -1,10 +1,19 @@
-// The game started as a user starts it, on the test's virtual screen, and stopped with SIGTERM
-// (which SDL turns into a quit event).
+// The game started as a user starts it: on the test's virtual screen and stopped with SIGTERM
+// (which SDL turns into a quit event), or played with the pointer on a private X server and
+// ended with Escape.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
+#include <map>
+#include <optional>
+#include <thread>
+#include <vector>
 
 #include "ProcessRunner.h"
 #include "TestSupport.h"
@@ -13,25 +22,38 @@ namespace {
 
 class LunnetGame : public testing::Test {
 protected:
-    void SetUp() override {
-        if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs a display (scripts/test.sh provides one)";
-    }
-
-    // Runs the game for `seconds` and returns its debug log.
-    std::string play(std::vector<std::string> arguments, std::map<std::string, std::string> environment,
-                     int seconds) {
+    std::vector<std::string> gameCommand(const std::vector<std::string>& arguments) const {
         std::vector<std::string> command = {LUNNET_EXE_PATH, "--window", "-w", "640", "-h", "360", "--debug"};
         command.insert(command.end(), arguments.begin(), arguments.end());
+        return command;
+    }
+
+    std::map<std::string, std::string> gameEnvironment(std::map<std::string, std::string> environment) const {
         environment.emplace("HOME", home.get().string());
         environment.emplace("XDG_CONFIG_HOME", (home / ".config").string());
         environment.emplace("SDL_AUDIODRIVER", "dummy");
-        result = testsupport::runProcess(command, environment, seconds);
+        return environment;
+    }
+
+    // The debug log written so far ("" before it exists).
+    std::string debugLog() const {
         for (const auto& entry : std::filesystem::directory_iterator(home.get())) {
             if (entry.path().filename().string().rfind("QuorlDebugFile-", 0) == 0) {
                 return testsupport::readBytes(entry.path());
             }
         }
         return "";
+    }
+
+    // Runs the game for `seconds` on the test's display and returns its debug log.
+    std::string play(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& environment,
+                     int seconds) {
+        if (std::getenv("DISPLAY") == nullptr) {
+            ADD_FAILURE() << "needs a display (scripts/test.sh provides one)";
+            return "";
+        }
+        result = testsupport::runProcess(gameCommand(arguments), gameEnvironment(environment), seconds);
+        return debugLog();
     }
 
     testsupport::TempDir home;
@@ -60,4 +82,76 @@ TEST_F(LunnetGame, FixedFunctionRendererByName) {
     EXPECT_EQ(log.find("GLESDrawer: "), std::string::npos) << "the shader renderer is never made";
     EXPECT_NE(log.find("GLImmediateDrawer: "), std::string::npos);
     EXPECT_NE(log.find("SDL2_0Application: New state created: GamePlayState"), std::string::npos);
+}
+
+namespace {
+
+// Signed 16-bit little-endian samples as SDL's disk driver writes them.
+std::vector<int16_t> samplesOf(const std::string& bytes) {
+    std::vector<int16_t> samples(bytes.size() / 2);
+    std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+    return samples;
+}
+
+int peakOf(const std::vector<int16_t>& samples, size_t from) {
+    int peak = 0;
+    for (size_t i = from; i < samples.size(); ++i) peak = std::max(peak, std::abs(static_cast<int>(samples[i])));
+    return peak;
+}
+
+}  // namespace
+
+// The whole road of a shot: pointer movements reach the play state, the disc glides and fires,
+// notes reach the sound output, and the key bound to "Escape" ends the program normally. The
+// game is silent until the pointer moves, so the sound heard afterwards comes from playing.
+TEST_F(LunnetGame, PlaysUnderThePointerAndQuitsOnEscape) {
+    testsupport::PrivateXServer xserver;
+    ASSERT_FALSE(xserver.name().empty()) << "Xvfb did not start: " << xserver.log();
+    const std::filesystem::path audioFile = home / "audio.raw";
+    testsupport::BackgroundProcess game(
+        gameCommand({}),
+        gameEnvironment({{"DISPLAY", xserver.name()}, {"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", audioFile.string()}}),
+        300);
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (debugLog().find("SDL2_0Application: New state created: GamePlayState") == std::string::npos) {
+        ASSERT_TRUE(game.running()) << "the game ended before it played:\n" << game.err() << debugLog();
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "no play state after a minute:\n" << debugLog();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    // Two quiet seconds in the play state: nothing has fired yet.
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const size_t quietSamples = samplesOf(testsupport::readBytes(audioFile)).size();
+    ASSERT_GT(quietSamples, 0u) << "the disk driver wrote nothing";
+
+    // Sweeps in ten directions, 25 moves each, 25 ms apart: about 20 seconds of play that
+    // crosses clusters of flowers.
+    std::vector<std::string> sweep = {"/usr/bin/xdotool"};
+    const char* const moves[][2] = {{"14", "0"},  {"0", "14"},  {"-14", "0"}, {"0", "-14"}, {"10", "10"},
+                                    {"-10", "10"}, {"10", "-10"}, {"-10", "-10"}, {"14", "3"}, {"-3", "14"}};
+    for (int round = 0; round < 3; ++round) {
+        for (const auto& move : moves) {
+            for (int i = 0; i < 25; ++i) {
+                sweep.insert(sweep.end(), {"mousemove_relative", "--", move[0], move[1], "sleep", "0.025"});
+            }
+        }
+    }
+    const testsupport::ProcessResult moved = testsupport::runProcess(sweep, {{"DISPLAY", xserver.name()}}, 120);
+    ASSERT_EQ(moved.exitCode, 0) << moved.err;
+    ASSERT_TRUE(game.running()) << "the game ended while it was played:\n" << game.err() << debugLog();
+
+    const testsupport::ProcessResult escape =
+        testsupport::runProcess({"/usr/bin/xdotool", "key", "Escape"}, {{"DISPLAY", xserver.name()}}, 30);
+    ASSERT_EQ(escape.exitCode, 0) << escape.err;
+    const std::optional<int> exitCode = game.waitForExit(30.0);
+    ASSERT_TRUE(exitCode.has_value()) << "Escape did not end the game";
+    EXPECT_EQ(*exitCode, 0) << game.err();
+
+    const std::vector<int16_t> samples = samplesOf(testsupport::readBytes(audioFile));
+    EXPECT_EQ(peakOf(std::vector<int16_t>(samples.begin(), samples.begin() + static_cast<long>(quietSamples)), 0), 0)
+        << "sound before the pointer moved";
+    EXPECT_GT(peakOf(samples, quietSamples), 1000) << "no notes while playing";
+    const std::string log = debugLog();
+    EXPECT_NE(log.find("SDL2.0Application: Event loop finished."), std::string::npos) << log;
+    EXPECT_NE(log.find("SDL2.0Main: Quitting."), std::string::npos);
 }
