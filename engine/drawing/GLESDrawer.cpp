@@ -13,6 +13,7 @@
 #include <string>
 #include <utility>
 
+#include "engine/drawing/GLTextures.h"
 #include "engine/drawing/TextureAtlas.h"
 #include "engine/helper/DebugLog.h"
 #include "engine/helper/FilePath.h"
@@ -696,11 +697,7 @@ void appendQuad(std::vector<float>& vertices, float width, float height, float u
 }  // namespace
 
 int GLESDrawer::powerOfTwo(int n) {
-    int result = 1;
-    while (result < n && result < kMaxImageDimension) {
-        result *= 2;
-    }
-    return result;
+    return gltextures::powerOfTwo(n);
 }
 
 unsigned char* GLESDrawer::makePowerOfTwo(unsigned char* rgba, int width, int height, int& textureWidth,
@@ -708,23 +705,7 @@ unsigned char* GLESDrawer::makePowerOfTwo(unsigned char* rgba, int width, int he
     LOG(L"GLESDrawer: Image is not power-of-two. Making it so.");
     textureWidth = powerOfTwo(width);
     textureHeight = powerOfTwo(height);
-    const std::size_t sourceRowBytes = static_cast<std::size_t>(width) * 4;
-    const std::size_t rowBytes = static_cast<std::size_t>(textureWidth) * 4;
-    auto* enlarged = new unsigned char[rowBytes * static_cast<std::size_t>(textureHeight)]();
-
-    for (int y = 0; y < height; ++y) {
-        const unsigned char* source = rgba + static_cast<std::size_t>(y) * sourceRowBytes;
-        unsigned char* row = enlarged + static_cast<std::size_t>(y) * rowBytes;
-        std::memcpy(row, source, sourceRowBytes);
-        // Every added byte takes the row's last byte: the alpha of its last pixel.
-        std::fill(row + sourceRowBytes, row + rowBytes, source[sourceRowBytes - 1]);
-    }
-    // The rows below repeat the last source row, whose right part repeats its last byte: that
-    // is the last row just written.
-    const unsigned char* lastRow = enlarged + static_cast<std::size_t>(height - 1) * rowBytes;
-    for (int y = height; y < textureHeight; ++y) {
-        std::memcpy(enlarged + static_cast<std::size_t>(y) * rowBytes, lastRow, rowBytes);
-    }
+    unsigned char* enlarged = gltextures::padToPowerOfTwo(rgba, width, height, textureWidth, textureHeight);
 
     LOG(L"GLESDrawer: Updated image dimensions: " << width << L"x" << height << L"(image) : " << textureWidth
                                                   << L"x" << textureHeight << L"(texture)");
@@ -733,15 +714,7 @@ unsigned char* GLESDrawer::makePowerOfTwo(unsigned char* rgba, int width, int he
 }
 
 unsigned int GLESDrawer::createTexture(unsigned char* rgba, int textureWidth, int textureHeight) {
-    GLuint texture = 0;
-    glGenTextures(1, &texture);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, textureWidth, textureHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glBindTexture(GL_TEXTURE_2D, 0);
+    const GLuint texture = gltextures::createTexture(rgba, textureWidth, textureHeight);
     // Nothing is bound now: the next draw must bind its texture even if it was the last one.
     boundTexture = 0;
     delete[] rgba;
@@ -888,16 +861,8 @@ void GLESDrawer::loadTextureAtlas(unsigned char* rgba, int width, int height, Te
     vertices.reserve(static_cast<std::size_t>(atlas->numImages) * kImageVerticesPerQuad *
                      kImageFloatsPerVertex);
     for (int i = 0; i < atlas->numImages; ++i) {
-        const TextureAtlasEntry& entry = atlas->images[i];
-        DrawerImage image;
-        // The entry's share of the image's own width and height.
-        image.width = entry.w * scaleX * static_cast<float>(textureWidth);
-        image.height = entry.h * scaleY * static_cast<float>(textureHeight);
-        image.texX = entry.x * scaleX;
-        image.texY = entry.y * scaleY;
-        image.texWidth = entry.w * scaleX;
-        image.texHeight = entry.h * scaleY;
-        image.texture = texture;
+        DrawerImage image =
+            gltextures::atlasEntryImage(atlas->images[i], scaleX, scaleY, textureWidth, textureHeight, texture);
         image.firstVertex = i * kImageVerticesPerQuad;
         appendQuad(vertices, image.width, image.height, image.texX, image.texY, image.texWidth,
                    image.texHeight);
@@ -1193,42 +1158,13 @@ GlyphMap::iterator GLESDrawer::onMissingGlyph(wchar_t character, GlyphMap& glyph
         return glyphs.end();
     }
     DrawerFont& font = found->second;
-    const int atlasSize = font.atlas->getAtlasSize();
-
-    DrawerImage image;
-    const wchar_t* closingLine = nullptr;
     if (fullUpdate) {
         LOG(L"GLESDrawer: Need new atlas to accommodate missing glyph.");
-        GLuint texture = 0;
-        glGenTextures(1, &texture);
-        glBindTexture(GL_TEXTURE_2D, texture);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.get());
-        font.texture = texture;
-        image.width = static_cast<float>(atlasSize) * entry->w;
-        image.height = static_cast<float>(atlasSize) * entry->h;
-        closingLine = L"GLESDrawer: New atlas initialised.";
     } else {
         LOG(L"GLESDrawer: Inserting glyph into existing atlas.");
-        glBindTexture(GL_TEXTURE_2D, font.texture);
-        glTexSubImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(static_cast<float>(atlasSize) * entry->x),
-                        static_cast<GLint>(static_cast<float>(atlasSize) * entry->y), width, height, GL_RGBA,
-                        GL_UNSIGNED_BYTE, pixels.get());
-        image.width = static_cast<float>(width);
-        image.height = static_cast<float>(height);
-        closingLine = L"GLESDrawer: Glyph inserted into existing atlas.";
     }
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    DrawerImage image = gltextures::uploadGlyph(font, *entry, pixels.get(), width, height, fullUpdate);
     boundTexture = font.texture;
-
-    image.texX = entry->x;
-    image.texY = entry->y;
-    image.texWidth = entry->w;
-    image.texHeight = entry->h;
-    image.texture = font.texture;
-    image.firstVertex = 0;
     // The glyph's quad in a vertex array of its own.
     std::vector<float> vertices;
     appendQuad(vertices, image.width, image.height, image.texX, image.texY, image.texWidth, image.texHeight);
@@ -1251,7 +1187,7 @@ GlyphMap::iterator GLESDrawer::onMissingGlyph(wchar_t character, GlyphMap& glyph
         // The loaded image of that name stays; the texture is the font's and is kept.
         deleteImageObjects(0, image.vertexArray, image.vertexBuffer);
     }
-    LOG(closingLine);
+    LOG((fullUpdate ? L"GLESDrawer: New atlas initialised." : L"GLESDrawer: Glyph inserted into existing atlas."));
     return glyphs.find(character);
 }
 

@@ -9,8 +9,7 @@
 #include "engine/drawing/Drawer.h"
 #include "engine/drawing/FontAtlas.h"
 #include "engine/drawing/FreetypeFontAtlas.h"
-// DrawerFont, the per-font record both renderers keep.
-#include "engine/drawing/GLImmediateDrawer.h"
+#include "engine/drawing/GLTextures.h"
 #include "engine/drawing/GlyphMetrics.h"
 #include "engine/drawing/MatrixStack.h"
 #include "engine/drawing/TextLayout.h"
@@ -92,7 +91,7 @@ public:
     // P(513) = 1024. Defined for n <= kMaxImageDimension.
     static int powerOfTwo(int n);
     // Largest width or height an image may have (larger ones cannot be addressed in an int).
-    static constexpr int kMaxImageDimension = 1 << 30;
+    static constexpr int kMaxImageDimension = gltextures::kMaxDimension;
     // Frames a cached text survives without being drawn (30 seconds at 60 frames a second).
     static constexpr int kTextCacheIdleFrames = 1800;
     // Enlarges a width x height RGBA image to powerOfTwo(width) x powerOfTwo(height) and logs

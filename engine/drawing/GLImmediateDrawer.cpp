@@ -199,11 +199,7 @@ GLImmediateDrawer::GLImmediateDrawer() : fontAtlasCreator(&FreetypeFontAtlas::cr
 GLImmediateDrawer::~GLImmediateDrawer() = default;
 
 int GLImmediateDrawer::powerOfTwoAtLeast(int n) {
-    int power = 1;
-    while (power < n && power < (1 << 30)) {
-        power <<= 1;
-    }
-    return power;
+    return gltextures::powerOfTwo(n);
 }
 
 void GLImmediateDrawer::makePowerOfTwo(unsigned char*& rgba, int width, int height, int& textureWidth,
@@ -211,24 +207,7 @@ void GLImmediateDrawer::makePowerOfTwo(unsigned char*& rgba, int width, int heig
     LOG(L"GLImmediateDrawer: Image is not power-of-two. Making it so.");
     textureWidth = powerOfTwoAtLeast(width);
     textureHeight = powerOfTwoAtLeast(height);
-    const size_t sourceRowBytes = static_cast<size_t>(width) * 4;
-    const size_t rowBytes = static_cast<size_t>(textureWidth) * 4;
-    auto* enlarged = new unsigned char[rowBytes * static_cast<size_t>(textureHeight)]();
-
-    for (int y = 0; y < height; ++y) {
-        const unsigned char* source = rgba + static_cast<size_t>(y) * sourceRowBytes;
-        unsigned char* target = enlarged + static_cast<size_t>(y) * rowBytes;
-        std::memcpy(target, source, sourceRowBytes);
-        // Every added byte, colour and alpha alike, takes the alpha of the row's last pixel.
-        std::memset(target + sourceRowBytes, source[sourceRowBytes - 1], rowBytes - sourceRowBytes);
-    }
-    const unsigned char* lastRow = rgba + static_cast<size_t>(height - 1) * sourceRowBytes;
-    for (int y = height; y < textureHeight; ++y) {
-        unsigned char* target = enlarged + static_cast<size_t>(y) * rowBytes;
-        for (size_t column = 0; column < rowBytes; ++column) {
-            target[column] = lastRow[std::min(column, sourceRowBytes - 1)];
-        }
-    }
+    unsigned char* enlarged = gltextures::padToPowerOfTwo(rgba, width, height, textureWidth, textureHeight);
     LOG(L"GLImmediateDrawer: Updated image dimensions: "
         << width << L"x" << height << L"(image) : " << textureWidth << L"x" << textureHeight << L"(texture)");
     delete[] rgba;
@@ -397,15 +376,7 @@ void GLImmediateDrawer::setOrthoProjection(double left, double right, double bot
 void GLImmediateDrawer::reservedHook(std::uint32_t) {}
 
 unsigned int GLImmediateDrawer::createTexture(unsigned char* rgba, int textureWidth, int textureHeight) {
-    GLuint texture = 0;
-    glGenTextures(1, &texture);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, textureWidth, textureHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glBindTexture(GL_TEXTURE_2D, 0);
+    const GLuint texture = gltextures::createTexture(rgba, textureWidth, textureHeight);
     // The unbind above changed what is bound: the next draw binds its texture again.
     boundTexture = 0;
     delete[] rgba;
@@ -490,14 +461,8 @@ void GLImmediateDrawer::loadTextureAtlas(unsigned char* rgba, int width, int hei
     bool anyRegistered = false;
     for (int i = 0; i < atlas->numImages; ++i) {
         const TextureAtlasEntry& entry = atlas->images[i];
-        DrawerImage image;
-        image.width = entry.w * scaleX * static_cast<float>(textureWidth);
-        image.height = entry.h * scaleY * static_cast<float>(textureHeight);
-        image.texX = entry.x * scaleX;
-        image.texY = entry.y * scaleY;
-        image.texWidth = entry.w * scaleX;
-        image.texHeight = entry.h * scaleY;
-        image.texture = texture;
+        const DrawerImage image =
+            gltextures::atlasEntryImage(entry, scaleX, scaleY, textureWidth, textureHeight, texture);
         auto [registered, inserted] = images.emplace(entry.name, image);
         if (!inserted && isEmptyRecord(registered->second)) {
             registered->second = image;
@@ -783,47 +748,20 @@ GlyphMap::iterator GLImmediateDrawer::onMissingGlyph(wchar_t character, GlyphMap
         return glyphs.end();
     }
     DrawerFont& font = found->second;
-    const auto atlasSize = static_cast<float>(font.atlas->getAtlasSize());
-
-    DrawerImage image;
-    const wchar_t* closingLine = nullptr;
     if (fullUpdate) {
         LOG(L"GLImmediateDrawer: Need new atlas to accommodate missing glyph.");
-        GLuint texture = 0;
-        glGenTextures(1, &texture);
-        glBindTexture(GL_TEXTURE_2D, texture);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
-        font.texture = texture;
-        image.width = atlasSize * entry->w;
-        image.height = atlasSize * entry->h;
-        closingLine = L"GLImmediateDrawer: New atlas initialised.";
     } else {
         LOG(L"GLImmediateDrawer: Inserting glyph into existing atlas.");
-        glBindTexture(GL_TEXTURE_2D, font.texture);
-        glTexSubImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(atlasSize * entry->x),
-                        static_cast<GLint>(atlasSize * entry->y), width, height, GL_RGBA, GL_UNSIGNED_BYTE,
-                        pixels);
-        image.width = static_cast<float>(width);
-        image.height = static_cast<float>(height);
-        closingLine = L"GLImmediateDrawer: Glyph inserted into existing atlas.";
     }
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    const DrawerImage image = gltextures::uploadGlyph(font, *entry, pixels, width, height, fullUpdate);
     boundTexture = font.texture;
-
-    image.texX = entry->x;
-    image.texY = entry->y;
-    image.texWidth = entry->w;
-    image.texHeight = entry->h;
-    image.texture = font.texture;
     auto [registered, inserted] = images.emplace(entry->name, image);
     if (!inserted && isEmptyRecord(registered->second)) {
         registered->second = image;
     }
     delete[] pixels;
-    LOG(closingLine);
+    LOG((fullUpdate ? L"GLImmediateDrawer: New atlas initialised."
+                    : L"GLImmediateDrawer: Glyph inserted into existing atlas."));
     return glyphs.find(character);
 }
 

@@ -9,19 +9,9 @@
 
 #include "engine/drawing/Drawer.h"
 #include "engine/drawing/FontAtlas.h"
+#include "engine/drawing/GLTextures.h"
 #include "engine/drawing/GlyphMetrics.h"
 #include "engine/drawing/TextLayout.h"
-
-// What the renderer keeps per font name.
-struct DrawerFont {
-    // Filled by the font atlas at creation and by every missing glyph.
-    GlyphMap glyphs;
-    // Kept for the glyphs loaded later.
-    std::shared_ptr<FontAtlas> atlas;
-    // The texture that receives newly loaded glyphs: the atlas's at first, a fresh one each
-    // time the atlas overflows.
-    unsigned int texture = 0;
-};
 
 // What the fixed-function renderer keeps per shader name. A program of 0 means none (an entry
 // that useShader made for a name not loaded yet); a location of -1 makes updates a no-op.

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "engine/drawing/Drawer.h"
+#include "engine/drawing/FontAtlas.h"
+#include "engine/drawing/GlyphMetrics.h"
+#include "engine/drawing/TextureAtlas.h"
+
+// What a renderer keeps per font name.
+struct DrawerFont {
+    // Filled by the font atlas at creation and by every missing glyph.
+    GlyphMap glyphs;
+    // Kept for the glyphs loaded later.
+    std::shared_ptr<FontAtlas> atlas;
+    // The texture that receives newly loaded glyphs: the atlas's at first, a fresh one each
+    // time the atlas overflows.
+    unsigned int texture = 0;
+};
+
+// Texture work the two OpenGL renderers do alike. Every function needs a current context
+// except powerOfTwo, padToPowerOfTwo and atlasEntryImage.
+namespace gltextures {
+
+// Largest texture side worked out; far beyond what any driver accepts.
+constexpr int kMaxDimension = 1 << 30;
+
+// The smallest power of two >= n, starting from 1 and stopping at kMaxDimension:
+// P(0) = P(1) = 1, P(3) = 4, P(513) = 1024.
+int powerOfTwo(int n);
+
+// A new[] buffer of textureWidth x textureHeight RGBA pixels holding the width x height image
+// at its top-left. Every byte added to a row repeats the row's last byte (the alpha of its
+// last pixel), in every channel; the rows below repeat the last row so continued. Needs
+// 1 <= width <= textureWidth and 1 <= height <= textureHeight.
+unsigned char* padToPowerOfTwo(const unsigned char* rgba, int width, int height, int textureWidth,
+                               int textureHeight);
+
+// Sets linear filtering and clamping to the edge on the bound 2-D texture.
+void setClampedLinear();
+
+// A new RGBA texture of the given pixels, filtered linearly and clamped to its edges. Leaves
+// no texture bound.
+unsigned int createTexture(const unsigned char* rgba, int textureWidth, int textureHeight);
+
+// The image of one atlas entry on `texture`. scaleX, scaleY are the share of the texture that
+// the atlas image covers (below 1 when it was padded to a power of two).
+DrawerImage atlasEntryImage(const TextureAtlasEntry& entry, float scaleX, float scaleY, int textureWidth,
+                            int textureHeight, unsigned int texture);
+
+// Puts a glyph that the font atlas rendered late onto the font's texture and returns its image.
+// With fullUpdate the pixels are a whole new atlas of the same size: they go to a new texture,
+// which becomes the font's (glyphs drawn before keep the old one); otherwise they are the
+// glyph's own width x height pixels, written into the font's texture where the entry says.
+// Leaves the font's texture bound.
+DrawerImage uploadGlyph(DrawerFont& font, const TextureAtlasEntry& entry, const unsigned char* pixels, int width,
+                        int height, bool fullUpdate);
+
+}  // namespace gltextures
