@@ -12,8 +12,9 @@ namespace {
 constexpr float kCentre = 0.5f * GamePlayState::kWorldSize;
 // The most steps one call may advance.
 constexpr float kMaxStepLength = 20.0f;
-// Share of the remaining distance covered per step.
-constexpr float kGlide = 0.05f;
+// Share of the remaining distance covered per step: exactly 0.05, the product with the
+// remaining distance rounded to single precision afterwards.
+constexpr double kGlide = 0.05;
 // Closer than this, the disc lands on the target.
 constexpr float kLandingDistance = 1.5f;
 constexpr float kTrailHeadHalfWidth = 28.0f;
@@ -67,7 +68,7 @@ void Player::step(float length, GamePlayState& playState) {
             direction[1] = 0.0f;
         }
         for (int axis = 0; axis < 2; ++axis) {
-            position[axis] += ((target[axis] - position[axis]) * kGlide) * l;
+            position[axis] += static_cast<float>((target[axis] - position[axis]) * kGlide) * l;
         }
         const float restX = target[0] - position[0];
         const float restY = target[1] - position[1];

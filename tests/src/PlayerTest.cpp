@@ -82,6 +82,21 @@ TEST_F(Player, GlidesFivePercentOfTheWayPerStep) {
     }
 }
 
+// The 5 % is exactly 0.05, not its nearest float: near the world's edge, where positions are
+// small, the two give different products.
+TEST_F(Player, GlideShareIsExactlyFivePercent) {
+    push(-12800.0f, 0.0f);
+    for (int i = 0; i < 120; ++i) {
+        player.step(1.0f, *state);
+    }
+    ASSERT_EQ(player.getPosition()[0], 27.16704559326172f);
+    push(111.0f, 0.0f);
+    player.step(1.0f, *state);
+    // 0.05f would give 31.358694076538086.
+    EXPECT_EQ(player.getPosition()[0], 31.358692169189453f);
+    EXPECT_EQ(player.getPosition()[1], 12800.0f);
+}
+
 TEST_F(Player, DirectionPointsAtTheTarget) {
     push(-30.0f, 40.0f);
     player.step(1.0f, *state);
