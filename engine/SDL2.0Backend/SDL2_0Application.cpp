@@ -309,7 +309,9 @@ void SDL2_0Application::fillAudioBuffers(const float* input, float* output, int 
     }
     sounder->process(input, output, frames);
     if (mute && frames > 0) {
-        std::fill(output, output + static_cast<size_t>(frames) * 2, 0.0f);
+        // The whole buffer, however many channels the device interleaves.
+        const int channels = audioDevice && audioDevice->getOutputChannels() > 0 ? audioDevice->getOutputChannels() : 2;
+        std::fill(output, output + static_cast<size_t>(frames) * static_cast<size_t>(channels), 0.0f);
     }
 }
 

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "TestSupport.h"
 #include "engine/SDL2.0Backend/GameState.h"
+#include "engine/SDL2.0Backend/SDL2_0AudioDevice.h"
 #include "engine/sound/Sounder.h"
 
 using testsupport::LogCapture;
@@ -264,5 +267,15 @@ TEST_F(SDL2_0ApplicationTest, AudioGoesThroughTheSounderAndMuteWritesSilence) {
     ASSERT_TRUE(app->isMuted());
     app->fillBuffers(buffer, buffer, 4);
     for (float sample : buffer)
+        EXPECT_EQ(sample, 0.0f);
+
+    // A device with more than two channels: every channel of every frame is silenced.
+    auto device = std::make_shared<SDL2_0AudioDevice>();
+    device->setChannels(0, 4);
+    app->setAudioDevice(device);
+    float wide[16];
+    std::fill(std::begin(wide), std::end(wide), 0.5f);
+    app->fillBuffers(wide, wide, 4);
+    for (float sample : wide)
         EXPECT_EQ(sample, 0.0f);
 }
