@@ -1,5 +1,6 @@
 #include "src/PitchTable.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cwctype>
 #include <sstream>
@@ -19,19 +20,13 @@ bool isBlank(const std::wstring& line) {
     return true;
 }
 
-// A whole line holding one finite positive number, surrounding white space allowed.
+// The number a line starts with, read as a stream reads it (leading white space skipped, text
+// after the number allowed), when it is finite and positive.
 std::optional<float> parsePitch(std::wistringstream& stream, const std::wstring& line) {
     stream.clear();
     stream.str(line);
     float value = 0.0f;
-    if (!(stream >> value)) {
-        return std::nullopt;
-    }
-    stream >> std::ws;
-    if (!stream.eof()) {
-        return std::nullopt;
-    }
-    if (!std::isfinite(value) || !(value > 0.0f)) {
+    if (!(stream >> value) || !std::isfinite(value) || !(value > 0.0f)) {
         return std::nullopt;
     }
     return value;
@@ -60,55 +55,65 @@ int PitchTable::loadDirectory(const std::wstring& directory) {
 
 bool PitchTable::loadFile(const std::wstring& path) {
     UTF8File file(path);
-    std::wistringstream stream;
-    std::vector<float> values;
+    std::vector<std::wstring> lines;
+    bool moreLines = false;
     std::wstring line;
-    int lineNumber = 0;
     bool atEnd = false;
     while (!atEnd) {
         line.clear();
         atEnd = file.readLine(line);
-        ++lineNumber;
-        if (isBlank(line)) {
-            continue;
-        }
-        if (values.size() == kNumRows) {
-            LOG(L"PitchTable: Ignoring the lines after the eighth value in " << path);
+        if (lines.size() < kNumRows) {
+            lines.push_back(line);
+        } else if (!isBlank(line)) {
+            moreLines = true;
             break;
         }
-        const std::optional<float> value = parsePitch(stream, line);
-        if (!value) {
-            LOG(L"PitchTable: Skipping line " << lineNumber << L" of " << path << L": \"" << line
-                                              << L"\" is not a positive number.");
-            continue;
-        }
-        values.push_back(*value);
     }
     if (file.hasFailed()) {
         return false;
     }
-    if (values.empty()) {
+    // Blank lines at the end are the file's end, not rows left out.
+    while (!lines.empty() && isBlank(lines.back())) {
+        lines.pop_back();
+    }
+    if (moreLines) {
+        LOG(L"PitchTable: Ignoring the lines after the eighth in " << path);
+    }
+
+    Column column;
+    column.name = FilePath(path).getFileName();
+    std::wistringstream stream;
+    int count = 0;
+    for (size_t row = 0; row < lines.size(); ++row) {
+        const std::optional<float> value = parsePitch(stream, lines[row]);
+        if (!value) {
+            LOG(L"PitchTable: Skipping line " << row + 1 << L" of " << path << L": \"" << lines[row]
+                                              << L"\" is not a positive number.");
+            continue;
+        }
+        column.values[row] = *value * kStoredScale;
+        ++count;
+    }
+    if (count == 0) {
         LOG(L"PitchTable: No pitch values in " << path << L"; no column added.");
         return false;
     }
-    if (values.size() < kNumRows) {
-        LOG(L"PitchTable: " << path << L" has " << values.size() << L" of " << kNumRows
-                            << L" values; its higher rows play its last value.");
+    if (count < kNumRows) {
+        LOG(L"PitchTable: " << path << L" has values for " << count << L" of " << kNumRows
+                            << L" rows; the others play the nearest lower row's value.");
     }
-    addColumn(FilePath(path).getFileName(), values);
+    columns.push_back(std::move(column));
     return true;
 }
 
 void PitchTable::addColumn(const std::wstring& name, const std::vector<float>& fileValues) {
     Column column;
     column.name = name;
-    for (float value : fileValues) {
-        if (column.count == kNumRows) {
-            break;
-        }
-        column.values[static_cast<size_t>(column.count++)] = value * kStoredScale;
+    const size_t rows = std::min(fileValues.size(), static_cast<size_t>(kNumRows));
+    for (size_t row = 0; row < rows; ++row) {
+        column.values[row] = fileValues[row] * kStoredScale;
     }
-    if (column.count > 0) {
+    if (rows > 0) {
         columns.push_back(std::move(column));
     }
 }
@@ -117,7 +122,15 @@ int PitchTable::getValueCount(int column) const {
     if (column < 0 || column >= getColumnCount()) {
         return 0;
     }
-    return columns[static_cast<size_t>(column)].count;
+    const auto& values = columns[static_cast<size_t>(column)].values;
+    return static_cast<int>(std::count_if(values.begin(), values.end(), [](const auto& v) { return v.has_value(); }));
+}
+
+bool PitchTable::hasValue(int row, int column) const {
+    if (row < 0 || row >= kNumRows || column < 0 || column >= getColumnCount()) {
+        return false;
+    }
+    return columns[static_cast<size_t>(column)].values[static_cast<size_t>(row)].has_value();
 }
 
 std::wstring PitchTable::getColumnName(int column) const {
@@ -131,8 +144,11 @@ std::optional<float> PitchTable::lookup(int row, int column) const {
     if (row < 0 || row >= kNumRows || column < 0 || column >= getColumnCount()) {
         return std::nullopt;
     }
-    const Column& values = columns[static_cast<size_t>(column)];
-    // Rows are filled from 0 without gaps, so the nearest lower row with a value is the last.
-    const int usedRow = row < values.count ? row : values.count - 1;
-    return values.values[static_cast<size_t>(usedRow)];
+    const auto& values = columns[static_cast<size_t>(column)].values;
+    for (int r = row; r >= 0; --r) {
+        if (values[static_cast<size_t>(r)]) {
+            return values[static_cast<size_t>(r)];
+        }
+    }
+    return std::nullopt;
 }

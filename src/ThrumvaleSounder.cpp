@@ -81,11 +81,18 @@ void ThrumvaleSounder::playDirectionNote(float direction, int column) {
     const int row = static_cast<int>(std::clamp(direction * 7.99f, 0.0f, 7.0f));
     const std::optional<float> pitch = pitchTable.lookup(row, column);
     if (!pitch) {
-        LOG(L"ThrumvaleSounder: playDirectionNote() with pitch column "
-            << column << L" of " << pitchTable.getColumnCount() << L"; no note.");
+        logMissingPitch(row, column);
         return;
     }
     requestNote({Group::Direction, 2.0f * *pitch, 1.0f, 0.5f});
+}
+
+void ThrumvaleSounder::logMissingPitch(int row, int column) {
+    // Once for each place: a hole in a pitch file would otherwise log every shot aimed at it.
+    if (missingPitchesLogged.insert({row, column}).second) {
+        LOG(L"ThrumvaleSounder: No pitch for row " << row << L", column " << column << L" (of "
+                                                   << pitchTable.getColumnCount() << L" columns); no note.");
+    }
 }
 
 void ThrumvaleSounder::playDistanceNote(int row, int column, float distance, float pan) {
@@ -99,9 +106,7 @@ void ThrumvaleSounder::playDistanceNote(int row, int column, float distance, flo
     }
     const std::optional<float> pitch = pitchTable.lookup(row, column);
     if (!pitch) {
-        LOG(L"ThrumvaleSounder: playDistanceNote() with row " << row << L", pitch column " << column
-                                                              << L" of " << pitchTable.getColumnCount()
-                                                              << L"; no note.");
+        logMissingPitch(row, column);
         return;
     }
     if (!(pan >= 0.0f && pan <= 1.0f)) {

@@ -2,7 +2,9 @@
 
 #include <array>
 #include <memory>
+#include <set>
 #include <string>
+#include <utility>
 
 #include "engine/sound/Sounder.h"
 #include "src/PitchTable.h"
@@ -82,6 +84,7 @@ private:
     };
 
     void loadPitchTable(const std::wstring& pitchDirectory);
+    void logMissingPitch(int row, int column);
     void requestNote(const NoteRequest& request);
     void startRequestedNotes();
     void renderBlock(float* output, int frames);
@@ -94,4 +97,6 @@ private:
     moodycamel::ReaderWriterQueue<NoteRequest> noteRequests{kNoteQueueCapacity};
     // Main thread: the full queue has been reported.
     bool reportedFullQueue = false;
+    // Main thread: the places (row, column) without a pitch that have been reported.
+    std::set<std::pair<int, int>> missingPitchesLogged;
 };

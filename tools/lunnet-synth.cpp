@@ -349,11 +349,11 @@ void listPitchTable(const ThrumvaleSounder& sounder, const std::wstring& folder)
     for (int row = 0; row < PitchTable::kNumRows; ++row) {
         std::printf("row %d:", row);
         for (int column = 0; column < table.getColumnCount(); ++column) {
-            if (row < table.getValueCount(column)) {
+            if (table.hasValue(row, column)) {
                 std::printf(" %8.2f",
                             static_cast<double>(*table.lookup(row, column) / PitchTable::kStoredScale));
             } else {
-                std::printf(" %8s", "-");  // plays the column's last value
+                std::printf(" %8s", "-");  // plays the nearest lower row's value
             }
         }
         std::printf("\n");

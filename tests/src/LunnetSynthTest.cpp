@@ -211,7 +211,7 @@ TEST_F(LunnetSynthTest, ListPrintsThePitchTable) {
     EXPECT_NE(result.out.find("row 2:   660.00        -"), std::string::npos) << result.out;
     // What the sounder logs about the files goes to standard error.
     EXPECT_EQ(result.err.rfind("lunnet-synth: PitchTable: ", 0), 0u) << result.err;
-    EXPECT_NE(result.err.find("b.txt has 2 of 8 values"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("b.txt has values for 2 of 8 rows"), std::string::npos) << result.err;
 }
 
 TEST_F(LunnetSynthTest, BadArgumentsGiveOneLineAndStatusTwo) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -370,14 +371,15 @@ TEST_F(ThrumvaleSounderTest, ColumnsFollowTheFileNamesAndOddLinesAreHandled) {
         const char* text;
     };
     const File files[] = {
-        // Blank lines, white space, a CR LF line end and a last line without a line end.
-        {"1-loose.txt", "\n 200 \n\n300\r\n400\t\n500\n600\n700\n800\n900"},
-        // Bad lines are skipped: the next good value takes the row.
+        // Line r gives row r: blank lines leave their rows without a value. White space, a
+        // CR LF line end and text after the number are allowed; lines after the eighth are
+        // ignored.
+        {"1-loose.txt", "\n 200 \n\n300\r\n400\t\n500 Hz\n600\n700\n800\n900"},
+        // Bad lines leave their rows without a value.
         {"2-bad.txt", "abc\n100\n-5\n0\nnan\ninf\n1e99\n150 Hz\n250\n"},
-        // Extra lines after the eighth value are ignored.
         {"3-long.txt", "1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n"},
-        // Short: rows past its values play its last value.
-        {"4-short.txt", "440\n550\n"},
+        // Short, with a line end and blank lines at its end: its higher rows are empty.
+        {"4-short.txt", "440\n550\n\n\n"},
     };
     for (const File& file : files) {
         write(file.name, file.text);
@@ -388,35 +390,56 @@ TEST_F(ThrumvaleSounderTest, ColumnsFollowTheFileNamesAndOddLinesAreHandled) {
     ASSERT_EQ(table.getColumnCount(), 4);
     EXPECT_EQ(table.getColumnName(0), L"1-loose.txt");
     EXPECT_EQ(table.getColumnName(3), L"4-short.txt");
-    const float loose[8] = {200, 300, 400, 500, 600, 700, 800, 900};
-    for (int row = 0; row < 8; ++row) {
-        EXPECT_EQ(table.lookup(row, 0), loose[row] * 0.25f) << row;
-        EXPECT_EQ(table.lookup(row, 2), static_cast<float>(row + 1) * 0.25f) << row;
-    }
-    EXPECT_EQ(table.getValueCount(1), 2);
-    EXPECT_EQ(table.lookup(0, 1), 25.0f);
-    EXPECT_EQ(table.lookup(1, 1), 62.5f);
-    EXPECT_EQ(table.lookup(7, 1), 62.5f);
-    EXPECT_EQ(table.getValueCount(3), 2);
-    EXPECT_EQ(table.lookup(5, 3), 137.5f);
-    EXPECT_FALSE(table.lookup(8, 0).has_value());
-    EXPECT_FALSE(table.lookup(0, 4).has_value());
-    // One line for each bad line, one for the long file, one for each short file.
-    int skipped = 0;
-    for (const std::wstring& message : log.messages) {
-        if (message.rfind(L"PitchTable: Skipping line ", 0) == 0) {
-            ++skipped;
+    // Stored values (a quarter of the file's); rows without a value play the nearest lower
+    // row's, and nothing when there is none.
+    const std::optional<float> none;
+    const std::optional<float> expected[4][8] = {
+        {none, 50.0f, 50.0f, 75.0f, 100.0f, 125.0f, 150.0f, 175.0f},
+        {none, 25.0f, 25.0f, 25.0f, 25.0f, 25.0f, 25.0f, 37.5f},
+        {0.25f, 0.5f, 0.75f, 1.0f, 1.25f, 1.5f, 1.75f, 2.0f},
+        {110.0f, 137.5f, 137.5f, 137.5f, 137.5f, 137.5f, 137.5f, 137.5f},
+    };
+    for (int column = 0; column < 4; ++column) {
+        for (int row = 0; row < 8; ++row) {
+            EXPECT_EQ(table.lookup(row, column), expected[column][row]) << "row " << row << ", column " << column;
         }
     }
-    EXPECT_EQ(skipped, 7);
-    EXPECT_TRUE(log.containsPrefix(L"PitchTable: Ignoring the lines after the eighth value in "));
+    EXPECT_EQ(table.getValueCount(0), 6);
+    EXPECT_FALSE(table.hasValue(2, 0));
+    EXPECT_TRUE(table.hasValue(3, 0));
+    EXPECT_EQ(table.getValueCount(1), 2);
+    EXPECT_EQ(table.getValueCount(2), 8);
+    EXPECT_EQ(table.getValueCount(3), 2);
+    EXPECT_FALSE(table.lookup(8, 0).has_value());
+    EXPECT_FALSE(table.lookup(0, 4).has_value());
+    // One line for each row left without a value (two blank lines in the first file, six bad
+    // ones in the second; not the blank lines that end the fourth), one for each file with
+    // lines after the eighth.
+    int skipped = 0;
+    int ignored = 0;
+    for (const std::wstring& message : log.messages) {
+        skipped += message.rfind(L"PitchTable: Skipping line ", 0) == 0 ? 1 : 0;
+        ignored += message.rfind(L"PitchTable: Ignoring the lines after the eighth in ", 0) == 0 ? 1 : 0;
+    }
+    EXPECT_EQ(skipped, 8);
+    EXPECT_EQ(ignored, 3);
     EXPECT_FALSE(log.containsPrefix(L"ThrumvaleSounder: "));
-    // A short column still sounds on every row.
+    // A short column still sounds on every row; a row with nothing at or below it is silent
+    // and reported once.
     sounder->playDirectionNote(0.99f, 3);
     sounder->playDistanceNote(7, 3, 0.0f, 0.5f);
+    sounder->playDirectionNote(0.0f, 1);
+    sounder->playDistanceNote(0, 1, 0.0f, 0.5f);
     startNotes(*sounder);
+    EXPECT_EQ(sounder->getDirectionVoices().getActiveVoiceCount(), 1);
+    EXPECT_EQ(sounder->getDistanceVoices().getActiveVoiceCount(), 1);
     EXPECT_EQ(sounder->getDirectionVoices().getVoice(0).getFrequency(), 550.0f);
     EXPECT_EQ(sounder->getDistanceVoices().getVoice(0).getFrequency(), 137.5f);
+    int missing = 0;
+    for (const std::wstring& message : log.messages) {
+        missing += message == L"ThrumvaleSounder: No pitch for row 0, column 1 (of 4 columns); no note." ? 1 : 0;
+    }
+    EXPECT_EQ(missing, 1);
 }
 
 // The pitch files the game ships: every one a full column in the range the music is made for.
