@@ -134,7 +134,8 @@ SimpleSynth::RenderSetup SimpleSynth::makeRenderSetup() const {
     setup.filterAttackShape = filterAttackCurve ? kSlowCurve : kFastCurve;
     setup.filterReleaseShape = filterReleaseCurve ? kFastCurve : kSlowCurve;
     setup.cutoffBase = filterCutoff * 10975.0f;
-    setup.outputGain = 0.125f * level * velocity;
+    setup.levelGain = 0.125f * level;
+    setup.velocity = velocity;
     return setup;
 }
 
@@ -177,7 +178,7 @@ inline SimpleSynth::FrameResult SimpleSynth::renderFrame(const RenderSetup& setu
     const float filtered = filter.process(oscillator);
 
     const float driven = softClip(distGain * filtered);
-    const float sample = driven * (amplitude * setup.outputGain);
+    const float sample = driven * (amplitude * setup.levelGain * setup.velocity);
     left = (1.0f - pan) * sample;
     right = pan * sample;
     return FrameResult::Sounding;
@@ -295,7 +296,7 @@ bool SimpleSynth::renderLanes(SimpleSynth* const* voices, const RenderSetup* set
                                                                          int first, int frames) {
     Float4 timeStep{}, duration{}, phaseStep{}, detunedPhaseStep{}, waveAmount{}, detunedAmount{},
         envAmount{};
-    Float4 cutoffBase{}, cutoffRange{}, distGain{}, outputGain{}, pan{}, time{}, phase{}, detunedPhase{};
+    Float4 cutoffBase{}, cutoffRange{}, distGain{}, levelGain{}, noteVelocity{}, pan{}, time{}, phase{}, detunedPhase{};
     Segments4 amplitude{}, filterEnvelope{};
     Double4 resonance{}, cutoff{}, x{}, r{}, p{}, k{}, y1{}, y2{}, y3{}, y4{}, oldx{}, oldy1{}, oldy2{},
         oldy3{};
@@ -318,7 +319,8 @@ bool SimpleSynth::renderLanes(SimpleSynth* const* voices, const RenderSetup* set
         cutoffBase[v] = setup.cutoffBase;
         cutoffRange[v] = 11025.0f - setup.cutoffBase;
         distGain[v] = voice.distGain;
-        outputGain[v] = setup.outputGain;
+        levelGain[v] = setup.levelGain;
+        noteVelocity[v] = setup.velocity;
         pan[v] = voice.pan;
         time[v] = voice.time;
         phase[v] = voice.phase;
@@ -494,7 +496,7 @@ bool SimpleSynth::renderLanes(SimpleSynth* const* voices, const RenderSetup* set
         Float4 driven = drive < 0.0f ? -magnitudeNarrow : magnitudeNarrow;
         driven = drive == drive ? driven : drive;
 
-        const Float4 sample = driven * (amplitudeLevel * outputGain);
+        const Float4 sample = driven * (amplitudeLevel * levelGain * noteVelocity);
         const Float4 left = (1.0f - pan) * sample;
         const Float4 right = pan * sample;
         for (int v = 0; v < kLanes; ++v) {

@@ -113,7 +113,10 @@ private:
         float filterAttackShape = kFastCurve;
         float filterReleaseShape = kSlowCurve;
         float cutoffBase = 0.0f;
-        float outputGain = 0.0f;
+        // The output is envelope × levelGain × velocity, multiplied in that order;
+        // levelGain = 0.125 × level is exact.
+        float levelGain = 0.0f;
+        float velocity = 0.0f;
     };
     enum class FrameResult { Waiting, Sounding, Finished };
 
