@@ -13,7 +13,9 @@ SDL2_0AudioDevice* SDL2_0AudioDevice::openDevice = nullptr;
 
 namespace {
 
-constexpr float kSampleScale = 32767.0f;
+// Both directions scale in double precision: a float product could round up to the next
+// whole number before the truncation.
+constexpr double kSampleScale = 32767.0;
 
 }  // namespace
 
@@ -127,7 +129,7 @@ void SDL2_0AudioDevice::sdlCallback(void* userData, Uint8* stream, int length) {
 
     for (int i = 0; i < count; ++i) {
         const auto bits = static_cast<Uint16>(stream[2 * i] | (stream[2 * i + 1] << 8));
-        buffer[i] = static_cast<float>(static_cast<Sint16>(bits)) / kSampleScale;
+        buffer[i] = static_cast<float>(static_cast<Sint16>(bits) / kSampleScale);
     }
 
     device->callback->fillBuffers(buffer, buffer, frames);
@@ -143,7 +145,7 @@ void SDL2_0AudioDevice::sdlCallback(void* userData, Uint8* stream, int length) {
             value = 0.0f;
         }
         buffer[i] = value;
-        const auto bits = static_cast<Uint16>(static_cast<int>(value * kSampleScale));
+        const auto bits = static_cast<Uint16>(static_cast<int>(static_cast<double>(value) * kSampleScale));
         stream[2 * i] = static_cast<Uint8>(bits & 0xFF);
         stream[2 * i + 1] = static_cast<Uint8>(bits >> 8);
     }

@@ -235,10 +235,13 @@ TEST_F(SDL2_0AudioDeviceTest, OutputIsClampedAndScaledBy32767) {
     RecordingCallback callback;
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float infinity = std::numeric_limits<float>::infinity();
-    callback.pattern = {1.5f,  -1.5f,  0.5f,     -0.5f,     1.0f,  -1.0f,  0.0f,  nan,
-                        2e-5f, -2e-5f, infinity, -infinity, 0.25f, -0.75f, 1e-4f, -1e-4f};
+    // The float just below 1 scales to 32766.998 and truncates to 32766 (a float product would
+    // round up to 32767 first).
+    const float belowOne = std::nextafter(1.0f, 0.0f);
+    callback.pattern = {1.5f,     -1.5f,     0.5f,     -0.5f,     1.0f,  -1.0f,  0.0f,  nan,
+                        belowOne, -belowOne, infinity, -infinity, 0.25f, -0.75f, 1e-4f, -1e-4f};
     const std::array<int16_t, kRecordedSamples> expected = {
-        32767, -32767, 16383, -16383, 32767, -32767, 0, 0, 0, 0, 32767, -32767, 8191, -24575, 3, -3};
+        32767, -32767, 16383, -16383, 32767, -32767, 0, 0, 32766, -32766, 32767, -32767, 8191, -24575, 3, -3};
     {
         SDL2_0AudioDevice device;
         device.setCallback(&callback);
@@ -281,8 +284,14 @@ TEST_F(SDL2_0AudioDeviceTest, CallbackSeesTheIncomingSamplesInItsOutputBuffer) {
     for (float sample : callback.inputs[0]) {
         EXPECT_EQ(sample, 0.0f) << "the first buffer holds silence";
     }
-    const std::array<float, 8> readBack = {1.0f, -1.0f, 16383 / 32767.0f, -16383 / 32767.0f,
-                                           1.0f, -1.0f, 8191 / 32767.0f,  0.0f};
+    const std::array<float, 8> readBack = {1.0f,
+                                           -1.0f,
+                                           static_cast<float>(16383 / 32767.0),
+                                           static_cast<float>(-16383 / 32767.0),
+                                           1.0f,
+                                           -1.0f,
+                                           static_cast<float>(8191 / 32767.0),
+                                           0.0f};
     for (int call = 1; call < kRecordedCalls; ++call) {
         for (int i = 0; i < kRecordedSamples; ++i) {
             EXPECT_EQ(callback.inputs[call][i], readBack[i % 8]) << "call " << call << " sample " << i;
