@@ -263,8 +263,8 @@ TEST_F(PortAudioDevice, ApiNameTable) {
         {L"", L"ALSA", paALSA, alsaLine},
         {L"No such API", L"ALSA", paALSA, alsaLine},
     };
+    CountingCallback callback;  // outlives the device, whose stream calls it
     Device device;
-    CountingCallback callback;
     device.setCallback(&callback);
     std::vector<PaHostApiTypeId> startedTypes;
     for (const Case& c : cases) {
@@ -314,8 +314,8 @@ TEST_F(PortAudioDevice, ApiNameTable) {
 
 TEST_F(PortAudioDevice, OutputOnlyStreamReachesTheCallback) {
     testsupport::LogCapture log;
+    CountingCallback callback;  // outlives the device, whose stream calls it
     Device device;
-    CountingCallback callback;
     device.setCallback(&callback);
     log.messages.clear();
     ASSERT_TRUE(device.start());
@@ -347,8 +347,8 @@ TEST_F(PortAudioDevice, StreamShapesAndClearedOutput) {
     };
     for (const Case c : {Case{0, 2}, Case{0, 1}, Case{0, 4}, Case{2, 2}, Case{1, 0}, Case{2, 0}}) {
         SCOPED_TRACE(testing::Message() << c.inputChannels << " in, " << c.outputChannels << " out");
+        CountingCallback callback(c.outputChannels);  // outlives the device, whose stream calls it
         Device device;
-        CountingCallback callback(c.outputChannels);
         device.setChannels(c.inputChannels, c.outputChannels);
         device.setCallback(&callback);
         ASSERT_TRUE(device.start());
@@ -374,8 +374,8 @@ TEST_F(PortAudioDevice, RunsWithoutCallback) {
 
 TEST_F(PortAudioDevice, StartStopLifecycle) {
     testsupport::LogCapture log;
+    CountingCallback callback;  // outlives the device, whose stream calls it
     Device device;
-    CountingCallback callback;
     device.setCallback(&callback);
 
     // Stop before any start does nothing.
@@ -411,9 +411,9 @@ TEST_F(PortAudioDevice, StartStopLifecycle) {
 // A callback replaced while the stream runs takes over at the next start; the one in place at
 // start keeps receiving the buffers until stop.
 TEST_F(PortAudioDevice, CallbackIsFixedAtStart) {
-    Device device;
-    CountingCallback first;
+    CountingCallback first;  // the callbacks outlive the device, whose stream calls them
     CountingCallback second;
+    Device device;
     device.setCallback(&first);
     ASSERT_TRUE(device.start());
     device.setCallback(&second);
@@ -436,8 +436,8 @@ TEST_F(PortAudioDevice, DestroyingARunningDeviceStopsIt) {
     EXPECT_TRUE(staysQuiet(callback));
 
     // PortAudio was released with it and starts afresh for the next device.
+    CountingCallback nextCallback;  // outlives the device, whose stream calls it
     Device next;
-    CountingCallback nextCallback;
     next.setCallback(&nextCallback);
     EXPECT_TRUE(next.start());
     EXPECT_TRUE(waitForCalls(nextCallback, 3));
@@ -466,8 +466,8 @@ TEST_F(PortAudioDevice, DeviceLookupByName) {
         {L"LUNNET_SECOND", L"lunnet_second ", "", ""},
         {L"DEFAULT", L"K\u00FCche", "", ""},
     };
+    CountingCallback callback;  // outlives the device, whose stream calls it
     Device device;
-    CountingCallback callback;
     device.setCallback(&callback);
     for (const Case& c : cases) {
         std::string inName;
@@ -511,8 +511,8 @@ TEST_F(PortAudioDevice, OpenFailure) {
         {L"Default", 0, 1000, paInvalidChannelCount},
         {L"Default", 0, 0, paInvalidDevice},
     };
+    CountingCallback callback;  // outlives the device, whose stream calls it
     Device device;
-    CountingCallback callback;
     device.setCallback(&callback);
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "error " << c.error);
@@ -559,8 +559,8 @@ TEST_F(PortAudioDevice, SampleRateFallback) {
         for (size_t i = 0; i < c.refused.size(); ++i) {
             portaudiofaults::refusedRates[i] = c.refused[i];
         }
+        CountingCallback callback;  // outlives the device, whose stream calls it
         Device device;
-        CountingCallback callback;
         device.setCallback(&callback);
         device.setSampleRate(c.requested);
         testsupport::LogCapture log;
@@ -581,8 +581,8 @@ TEST_F(PortAudioDevice, SampleRateFallback) {
 }
 
 TEST_F(PortAudioDevice, StartFailureClosesTheStream) {
+    CountingCallback callback;  // outlives the device, whose stream calls it
     Device device;
-    CountingCallback callback;
     device.setCallback(&callback);
     portaudiofaults::failStart = true;
     testsupport::LogCapture log;
@@ -599,8 +599,8 @@ TEST_F(PortAudioDevice, StartFailureClosesTheStream) {
 // A device whose PortAudio failed to initialise answers its getters, never starts, and does
 // not release the PortAudio that other devices hold.
 TEST_F(PortAudioDevice, FailedInitialisation) {
+    CountingCallback callback;  // outlives the devices, whose streams call it
     Device working;
-    CountingCallback callback;
     working.setCallback(&callback);
 
     portaudiofaults::failInitialise = true;
