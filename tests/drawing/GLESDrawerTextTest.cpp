@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "GLTestWindow.h"
+#include "PixelBuffers.h"
 #include "TestSupport.h"
 #include "engine/drawing/FontAtlas.h"
 #include "engine/drawing/GLESDrawer.h"
@@ -305,6 +306,21 @@ TEST_F(GLESDrawerText, AFullAtlasGoesOnInANewTexture) {
     EXPECT_FALSE(glIsTexture(second));
     EXPECT_EQ(drawer->getImage(L"Sans" + overflowing), nullptr);
     EXPECT_EQ(drawer->getTextCacheEntry(layout), nullptr);
+}
+
+// A glyph loaded late sets clamping on the font's texture again: tiling an image of that
+// texture afterwards must switch it back to repeat.
+TEST_F(GLESDrawerText, TilingAfterALateGlyphRepeatsAgain) {
+    loadSans();
+    const float pos[2] = {0.0f, 0.0f};
+    const float size[2] = {64.0f, 64.0f};
+    const float texOrigin[2] = {0.0f, 0.0f};
+    const float texSize[2] = {3.0f, 3.0f};
+    const auto tiled = [&] { drawer->drawTiledImage(L"SansA", pos, size, texOrigin, texSize, kWhite, 1.0f); };
+    frame(tiled);
+    direct(L"\u00e9");
+    frame(tiled);
+    EXPECT_EQ(pixelbuffers::textureParameter(drawer->getImage(L"SansA")->texture, GL_TEXTURE_WRAP_S), GL_REPEAT);
 }
 
 TEST_F(GLESDrawerText, AMissingFontIsLoggedAndDrawsNothing) {
