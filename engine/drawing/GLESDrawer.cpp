@@ -71,10 +71,6 @@ constexpr int kInitialLinePoints = 64;
 constexpr int kLineFloatsPerVertex = 6;
 constexpr int kLineVerticesPerPoint = 2;
 
-// Alpha of each column of the default line image, left to right.
-constexpr unsigned char kDefaultLineAlpha[GLESDrawer::kDefaultLineImageWidth] = {2,   33,  192, 255,
-                                                                                 255, 192, 33,  2};
-
 // Positions of the unit quad, in triangle-strip order.
 constexpr float kUnitQuad[8] = {0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0.0f, 1.0f, 1.0f};
 
@@ -136,18 +132,6 @@ void GLESDrawer::ensureGlew() {
 bool GLESDrawer::isSupported() {
     ensureGlew();
     return glewReady && GLEW_VERSION_2_0 && glewIsSupported("GL_ARB_vertex_array_object");
-}
-
-unsigned char* GLESDrawer::makeDefaultLinePixels() {
-    auto* pixels = new unsigned char[kDefaultLineImageWidth * kDefaultLineImageHeight * 4];
-    for (int y = 0; y < kDefaultLineImageHeight; ++y) {
-        for (int x = 0; x < kDefaultLineImageWidth; ++x) {
-            unsigned char* pixel = pixels + (y * kDefaultLineImageWidth + x) * 4;
-            // White premultiplied by alpha.
-            std::fill(pixel, pixel + 4, kDefaultLineAlpha[x]);
-        }
-    }
-    return pixels;
 }
 
 void GLESDrawer::initialise(int windowWidth, int windowHeight, const AppSettings& settings) {
@@ -243,8 +227,8 @@ void GLESDrawer::initialise(int windowWidth, int windowHeight, const AppSettings
     glEnable(GL_BLEND);
 
     if (images.find(kDefaultLineImageName) == images.end()) {
-        loadSingleImage(makeDefaultLinePixels(), kDefaultLineImageWidth, kDefaultLineImageHeight,
-                        kDefaultLineImageName);
+        loadSingleImage(gltextures::loadDefaultLinePixels(L"GLESDrawer"), gltextures::kDefaultLineWidth,
+                        gltextures::kDefaultLineHeight, kDefaultLineImageName);
     }
 }
 
@@ -1165,6 +1149,8 @@ GlyphMap::iterator GLESDrawer::onMissingGlyph(wchar_t character, GlyphMap& glyph
     }
     DrawerImage image = gltextures::uploadGlyph(font, *entry, pixels.get(), width, height, fullUpdate);
     boundTexture = font.texture;
+    // The upload set clamping again: a later tiled draw must switch the texture back to repeat.
+    repeatWrapTextures.erase(font.texture);
     // The glyph's quad in a vertex array of its own.
     std::vector<float> vertices;
     appendQuad(vertices, image.width, image.height, image.texX, image.texY, image.texWidth, image.texHeight);

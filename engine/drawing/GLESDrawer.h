@@ -80,12 +80,6 @@ public:
     // OpenGL 2.0 and GL_ARB_vertex_array_object are available. Needs a current context.
     static bool isSupported();
 
-    // The "-default-line-" image: 8 x 8 pixels, every row white with alpha 2, 33, 192, 255,
-    // 255, 192, 33, 2, premultiplied (each pixel is alpha, alpha, alpha, alpha). Allocated with
-    // new[], as loadSingleImage takes it.
-    static unsigned char* makeDefaultLinePixels();
-    static constexpr int kDefaultLineImageWidth = 8;
-    static constexpr int kDefaultLineImageHeight = 8;
 
     // The smallest power of two that is >= n, starting from 1: P(0) = P(1) = 1, P(3) = 4,
     // P(513) = 1024. Defined for n <= kMaxImageDimension.

@@ -10,7 +10,6 @@
 #include <string>
 
 #include "engine/drawing/FreetypeFontAtlas.h"
-#include "engine/drawing/GLESDrawer.h"
 #include "engine/drawing/TextureAtlas.h"
 #include "engine/helper/DebugLog.h"
 #include "engine/helper/FilePath.h"
@@ -318,8 +317,8 @@ void GLImmediateDrawer::initialise(int windowWidth, int windowHeight, const AppS
 
     if (images.find(kDefaultLineImageName) == images.end()) {
         // The same soft stripe as the shader renderer's.
-        loadSingleImage(GLESDrawer::makeDefaultLinePixels(), GLESDrawer::kDefaultLineImageWidth,
-                        GLESDrawer::kDefaultLineImageHeight, kDefaultLineImageName);
+        loadSingleImage(gltextures::loadDefaultLinePixels(L"GLImmediateDrawer"), gltextures::kDefaultLineWidth,
+                        gltextures::kDefaultLineHeight, kDefaultLineImageName);
     }
 }
 
@@ -755,6 +754,8 @@ GlyphMap::iterator GLImmediateDrawer::onMissingGlyph(wchar_t character, GlyphMap
     }
     const DrawerImage image = gltextures::uploadGlyph(font, *entry, pixels, width, height, fullUpdate);
     boundTexture = font.texture;
+    // The upload set clamping again: a later tiled draw must switch the texture back to repeat.
+    repeatWrapTextures.erase(font.texture);
     auto [registered, inserted] = images.emplace(entry->name, image);
     if (!inserted && isEmptyRecord(registered->second)) {
         registered->second = image;

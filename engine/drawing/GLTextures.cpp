@@ -7,7 +7,41 @@
 #include <cstddef>
 #include <cstring>
 
+#include "engine/SDL2.0Backend/SDL2_0ImageLoader.h"
+#include "engine/helper/DebugLog.h"
+
+// The built-in PNG, compiled into the program from assets/DefaultLine.png.
+extern const unsigned char DefaultLine_png[];
+extern const unsigned int DefaultLine_png_size;
+
 namespace gltextures {
+
+namespace {
+
+constexpr unsigned char kDefaultLineAlpha[kDefaultLineWidth] = {2, 33, 192, 255, 255, 192, 33, 2};
+
+}  // namespace
+
+unsigned char* drawDefaultLinePixels() {
+    auto* pixels = new unsigned char[kDefaultLineWidth * kDefaultLineHeight * 4];
+    for (int y = 0; y < kDefaultLineHeight; ++y) {
+        for (int x = 0; x < kDefaultLineWidth; ++x) {
+            unsigned char* pixel = pixels + (y * kDefaultLineWidth + x) * 4;
+            // White premultiplied by alpha.
+            std::fill(pixel, pixel + 4, kDefaultLineAlpha[x]);
+        }
+    }
+    return pixels;
+}
+
+unsigned char* loadDefaultLinePixels(const wchar_t* rendererName) {
+    LoadedImage image = SDL2_0ImageLoader().loadFromMemory(DefaultLine_png, static_cast<int>(DefaultLine_png_size));
+    if (image.pixels && image.width == kDefaultLineWidth && image.height == kDefaultLineHeight) {
+        return image.release();
+    }
+    LOG(rendererName << L": The built-in line image could not be decoded; drawing it instead.");
+    return drawDefaultLinePixels();
+}
 
 int powerOfTwo(int n) {
     int result = 1;

@@ -20,8 +20,21 @@ struct DrawerFont {
 };
 
 // Texture work the two OpenGL renderers do alike. Every function needs a current context
-// except powerOfTwo, padToPowerOfTwo and atlasEntryImage.
+// except powerOfTwo, padToPowerOfTwo, atlasEntryImage and the default line's pixels.
 namespace gltextures {
+
+// The "-default-line-" image: 8 x 8 pixels, every row white with alpha 2, 33, 192, 255, 255,
+// 192, 33, 2, premultiplied (each pixel is alpha, alpha, alpha, alpha).
+constexpr int kDefaultLineWidth = 8;
+constexpr int kDefaultLineHeight = 8;
+
+// The default line's pixels drawn in code, as a new[] array.
+unsigned char* drawDefaultLinePixels();
+
+// The default line's pixels decoded from the PNG built into the program with the image loader
+// (which logs as it decodes), as a new[] array; should that fail, logged and drawn in code.
+// `rendererName` starts the log line.
+unsigned char* loadDefaultLinePixels(const wchar_t* rendererName);
 
 // Largest texture side worked out; far beyond what any driver accepts.
 constexpr int kMaxDimension = 1 << 30;

@@ -1,5 +1,6 @@
 // Needs a display: run under xvfb-run (scripts/test.sh does).
 #include "engine/drawing/GLESDrawer.h"
+#include "engine/drawing/GLTextures.h"
 
 #include <gtest/gtest.h>
 
@@ -103,7 +104,7 @@ TEST_F(GLESDrawer, DefaultShaderSourcesHaveTheirFixedLength) {
 
 TEST_F(GLESDrawer, DefaultLineImageIsASoftStripe) {
     const unsigned char alphas[8] = {2, 33, 192, 255, 255, 192, 33, 2};
-    std::unique_ptr<unsigned char[]> pixels(::GLESDrawer::makeDefaultLinePixels());
+    std::unique_ptr<unsigned char[]> pixels(gltextures::drawDefaultLinePixels());
     for (int y = 0; y < 8; ++y) {
         for (int x = 0; x < 8; ++x) {
             for (int channel = 0; channel < 4; ++channel) {
@@ -265,6 +266,11 @@ TEST_F(GLESDrawer, InitialiseLogsItsStepsInOrder) {
                                     L"GLESDrawer: Connected line VAO initialised.",
                                     L"GLESDrawer: canSupport(FrameBuffer): 1",
                                     L"GLESDrawer: Frame buffer initialised.",
+                                    // The line image, decoded from its built-in PNG.
+                                    L"SDL2.0ImageLoader: Loading image from memory.",
+                                    L"SDL2.0ImageLoader: Image loaded from memory.",
+                                    L"GLESDrawer: Loading single image: -default-line-",
+                                    L"GLESDrawer: Single image -default-line- loaded.",
                                 });
     EXPECT_TRUE(log.containsPrefix(L"GLESDrawer: OpenGL implementation = "));
     EXPECT_TRUE(log.containsPrefix(L"GLESDrawer: GL_MAX_TEXTURE_SIZE = "));

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "GLTestWindow.h"
+#include "PixelBuffers.h"
 #include "ProcessRunner.h"
 #include "TestSupport.h"
 #include "engine/drawing/FontAtlas.h"
@@ -303,13 +304,17 @@ TEST_F(GLImmediateDrawer, InitialiseLogsItsStepsInOrder) {
                                                 L"GLImmediateDrawer: GL_MAX_TEXTURE_SIZE = ",
                                                 L"GLImmediateDrawer: GL_TEXTURE_WIDTH = 2048",
                                                 L"GLImmediateDrawer: Frame buffer initialised.",
+                                                L"SDL2.0ImageLoader: Loading image from memory.",
+                                                L"SDL2.0ImageLoader: Image loaded from memory.",
                                                 L"GLImmediateDrawer: Loading single image: -default-line-",
                                                 L"GLImmediateDrawer: Single image -default-line- loaded.",
                                             });
         EXPECT_FALSE(containsSubstring(log.messages, L"hader"));
         EXPECT_FALSE(containsSubstring(log.messages, L"Could not"));
+        // Its own lines, and the image loader's for the built-in line image.
         for (const std::wstring& m : log.messages) {
-            EXPECT_EQ(m.rfind(L"GLImmediateDrawer: ", 0), 0u) << narrow(m);
+            EXPECT_TRUE(m.rfind(L"GLImmediateDrawer: ", 0) == 0 || m.rfind(L"SDL2.0ImageLoader: ", 0) == 0)
+                << narrow(m);
         }
     }
 }
@@ -1348,6 +1353,25 @@ TEST_F(GLImmediateDrawer, DrawTextLaysOutOnceAtItsScaleAndKeepsTheLayout) {
     drawer->endFrame();
     EXPECT_EQ(rgb, direct);
     EXPECT_EQ(layout[0].character, L'H');
+}
+
+// A glyph loaded late sets clamping on the font's texture again: tiling an image of that
+// texture afterwards must switch it back to repeat.
+TEST_F(GLImmediateDrawer, TilingAfterALateGlyphRepeatsAgain) {
+    ASSERT_NO_FATAL_FAILURE(loadSans());
+    const float pos[2] = {0.0f, 0.0f};
+    const float size[2] = {64.0f, 64.0f};
+    const float texOrigin[2] = {0.0f, 0.0f};
+    const float texSize[2] = {3.0f, 3.0f};
+    const auto tiled = [&] {
+        drawer->beginFrame();
+        drawer->drawTiledImage(L"SansA", pos, size, texOrigin, texSize, kWhite, 1.0f);
+        drawer->endFrame();
+    };
+    tiled();
+    drawnAlone(L"\u00e9");
+    tiled();
+    EXPECT_EQ(pixelbuffers::textureParameter(drawer->getImage(L"SansA")->texture, GL_TEXTURE_WRAP_S), GL_REPEAT);
 }
 
 TEST_F(GLImmediateDrawer, MissingGlyphsFillTheAtlasThenNewTextures) {
