@@ -174,7 +174,8 @@ public:
     // Restores the viewport and projection of initialise.
     virtual void resetViewport() = 0;
     // Directs drawing into the off-screen frame buffer (the image "-frame-buffer-image-"),
-    // covering the whole drawing area.
+    // covering the whole drawing area. y grows upwards there, so that the image, drawn with
+    // drawSubImage or drawTiledImage, shows the picture the right way up.
     virtual void beginFrameBuffer() = 0;
     // Directs drawing back to the window and resets the viewport.
     virtual void endFrameBuffer() = 0;

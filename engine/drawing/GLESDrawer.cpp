@@ -603,7 +603,10 @@ void GLESDrawer::beginFrameBuffer() {
     bindFrameBufferObject(frameBuffer);
     modelView.identity();
     glViewport(0, 0, truncated(drawingArea[0]), truncated(drawingArea[1]));
-    projection.setOrtho(0.0f, drawingArea[0], drawingArea[1], 0.0f);
+    // y grows upwards in the frame buffer, as in the fixed-function renderer: OpenGL stores the
+    // bottom row first, so drawing y = 0 lands in the texture's first row, and the image drawn
+    // with drawSubImage or drawTiledImage shows the picture the right way up.
+    projection.setOrtho(0.0f, drawingArea[0], 0.0f, drawingArea[1]);
     uploadProjection();
 }
 

@@ -8,7 +8,9 @@
 #include <array>
 #include <cstdlib>
 #include <cwchar>
+#include <functional>
 #include <iostream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,6 +55,13 @@ bool containsSubstring(const std::vector<std::wstring>& messages, const std::wst
 std::array<float, 16> orthoRows(float width, float height) {
     MatrixStack m;
     m.setOrtho(0.0f, width, height, 0.0f);
+    return m.current;
+}
+
+// The frame buffer's projection: y grows upwards.
+std::array<float, 16> orthoRowsUp(float width, float height) {
+    MatrixStack m;
+    m.setOrtho(0.0f, width, 0.0f, height);
     return m.current;
 }
 
@@ -445,7 +454,7 @@ TEST_F(GLESDrawer, FrameBufferCatchesDrawingUntilEnded) {
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &binding);
     EXPECT_NE(binding, 0);
     EXPECT_EQ(glViewportNow(), (std::array<GLint, 4>{0, 0, 320, 180}));
-    expectMatrix(uniformMatrix("avlProjectionMatrix"), orthoRows(320, 180));
+    expectMatrix(uniformMatrix("avlProjectionMatrix"), orthoRowsUp(320, 180));
 
     glClear(GL_COLOR_BUFFER_BIT);
     drawFlatQuad(0.0f, 0.0f, 32.0f, 18.0f, 0.0f, 0.0f, 1.0f);
@@ -460,8 +469,8 @@ TEST_F(GLESDrawer, FrameBufferCatchesDrawingUntilEnded) {
     drawer->readPixels(rgb);
     EXPECT_EQ(std::count(rgb.begin(), rgb.end(), 0), static_cast<long>(rgb.size()));
 
-    // The texture holds the quad at the area's top-left: OpenGL's rows count from the bottom,
-    // so it is in the last 18 of the 180 rows.
+    // y grows upwards in the frame buffer: the quad at y 0 .. 18 is in the texture's first 18
+    // rows, which OpenGL counts from the bottom.
     std::vector<unsigned char> texels(320 * 180 * 4);
     glBindTexture(GL_TEXTURE_2D, image->texture);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -471,12 +480,50 @@ TEST_F(GLESDrawer, FrameBufferCatchesDrawingUntilEnded) {
         const size_t index = (static_cast<size_t>(rowFromBottom) * 320 + x) * 4;
         return std::array<int, 4>{texels[index], texels[index + 1], texels[index + 2], texels[index + 3]};
     };
-    EXPECT_EQ(texel(0, 179), (std::array<int, 4>{0, 0, 255, 255}));
-    EXPECT_EQ(texel(31, 162), (std::array<int, 4>{0, 0, 255, 255}));
-    EXPECT_EQ(texel(0, 161), (std::array<int, 4>{0, 0, 0, 255}));
-    EXPECT_EQ(texel(32, 179), (std::array<int, 4>{0, 0, 0, 255}));
-    EXPECT_EQ(texel(0, 0), (std::array<int, 4>{0, 0, 0, 255}));
+    EXPECT_EQ(texel(0, 0), (std::array<int, 4>{0, 0, 255, 255}));
+    EXPECT_EQ(texel(31, 17), (std::array<int, 4>{0, 0, 255, 255}));
+    EXPECT_EQ(texel(0, 18), (std::array<int, 4>{0, 0, 0, 255}));
+    EXPECT_EQ(texel(32, 0), (std::array<int, 4>{0, 0, 0, 255}));
+    EXPECT_EQ(texel(0, 179), (std::array<int, 4>{0, 0, 0, 255}));
     drawer->endFrame();
+}
+
+// What is drawn into the frame buffer comes out the right way up when its image is drawn,
+// with drawSubImage and with drawTiledImage.
+TEST_F(GLESDrawer, FrameBufferImageIsDrawnUpright) {
+    initialiseForWindow(320, 180);  // window viewport (0, 30, 320, 180)
+    const std::wstring name = drawer->getFrameBufferImageName();
+    const float origin[2] = {0.0f, 0.0f};
+    const float whole[2] = {1.0f, 1.0f};
+    const float unitScale[2] = {1.0f, 1.0f};
+    const float white[3] = {1.0f, 1.0f, 1.0f};
+    const float areaSize[2] = {320.0f, 180.0f};
+    const std::function<void()> draws[] = {
+        [&] { drawer->drawSubImage(name, origin, origin, whole, unitScale, white, 1.0f); },
+        [&] { drawer->drawTiledImage(name, origin, areaSize, origin, whole, white, 1.0f); },
+    };
+    for (size_t i = 0; i < std::size(draws); ++i) {
+        SCOPED_TRACE(i == 0 ? "drawSubImage" : "drawTiledImage");
+        drawer->beginFrame();
+        drawer->beginFrameBuffer();
+        glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        // A blue band across the area's top, 18 units high.
+        const float bandSize[2] = {320.0f, 18.0f};
+        const float blue[3] = {0.0f, 0.0f, 1.0f};
+        drawer->fillRect(origin, bandSize, blue, 1.0f);
+        drawer->endFrameBuffer();
+
+        glClear(GL_COLOR_BUFFER_BIT);
+        draws[i]();
+        std::vector<unsigned char> rgb;
+        drawer->readPixels(rgb);
+        drawer->endFrame();
+        // Area (x, y) is window pixel (x, 30 + y).
+        EXPECT_EQ(pixelAt(rgb, kWindowWidth, kWindowHeight, 100, 30 + 5), (std::array<int, 3>{0, 0, 255}));
+        EXPECT_EQ(pixelAt(rgb, kWindowWidth, kWindowHeight, 100, 30 + 100), (std::array<int, 3>{0, 0, 0}));
+        EXPECT_EQ(pixelAt(rgb, kWindowWidth, kWindowHeight, 100, 30 + 175), (std::array<int, 3>{0, 0, 0}));
+    }
 }
 
 TEST_F(GLESDrawer, LoadsAndUsesAShaderWithItsUniforms) {
