@@ -10,17 +10,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <time.h>
 
-#include "engine/SDL2.0Backend/Application.h"
-#include "engine/SDL2.0Backend/ResourceRegistry.h"
 #include "src/AppSettings.h"
 #include "src/Flower.h"
 #include "src/FlowerRing.h"
@@ -29,6 +24,7 @@
 #include "src/PlayerBullet.h"
 #include "src/ThrumvaleSounder.h"
 #include "tests/RecordingDrawer.h"
+#include "tests/src/GameTestSupport.h"
 
 namespace {
 
@@ -38,52 +34,12 @@ constexpr int kWaypoints = 400;
 // How far the scripted mouse moves the target per step at most.
 constexpr float kMouseStep = 24.0f;
 
-class BenchApplication : public Application {
-public:
-    void init(CmdLineParams& /*params*/) override {}
-    void fillAudioBuffers(const float* /*input*/, float* /*output*/, int /*frames*/) override {}
-    void run() override {}
-    void quit() override {}
-    void warpMouse(const float /*position*/[2]) override {}
-    void setMouseGrab(bool /*grab*/) override {}
-    void setState(const std::wstring& /*name*/) override {}
-    void registerStateCreator(const std::wstring& /*name*/, GameStateCreatorBase* /*creator*/,
-                              bool /*isStartState*/) override {}
-    uint32_t getTicks() override { return 0; }
-    AppSettings& getSettings() override { return settings; }
-    ResourceRegistry& getResources() override { return resources; }
-    std::shared_ptr<GlobalData>& getGlobalData() override { return globalData; }
-    const float* getDrawingAreaSize() override { return area; }
-    std::shared_ptr<AudioDevice>& getAudioDevice() override { return audioDevice; }
-    void setAudioDevice(std::shared_ptr<AudioDevice> device) override { audioDevice = std::move(device); }
-
-private:
-    float area[2] = {1280.0f, 720.0f};
-    AppSettings settings;
-    ResourceRegistry resources;
-    std::shared_ptr<GlobalData> globalData;
-    std::shared_ptr<AudioDevice> audioDevice;
-};
 
 // The game's music with five pitch columns, read from a temporary folder.
 std::shared_ptr<ThrumvaleSounder> makeMusic() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "lunnet-bench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-        std::abort();
-    }
-    const std::filesystem::path folder = pattern;
-    for (int c = 0; c < 5; ++c) {
-        std::string name = std::to_string(c);
-        name += ".txt";
-        std::ofstream file(folder / name);
-        for (int r = 0; r < 8; ++r) {
-            file << 220.0f * std::pow(2.0f, static_cast<float>(c * 2 + r * 3) / 12.0f) << "\n";
-        }
-    }
-    auto music = std::make_shared<ThrumvaleSounder>(folder.wstring());
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
-    return music;
+    const testsupport::TempDir folder;
+    gametest::writePitchFolder(folder, 5);
+    return std::make_shared<ThrumvaleSounder>(folder.wide());
 }
 
 // A path from the centre through the flowers nearest to where it is, one after another.
@@ -125,7 +81,7 @@ struct Timings {
 };
 
 void runPlay(benchmark::State& benchState, int extraClusters) {
-    BenchApplication application;
+    gametest::FakeApplication application;
     std::shared_ptr<ThrumvaleSounder> music = makeMusic();
     std::shared_ptr<Sounder> sounder = music;
     auto recorder = std::make_shared<RecordingDrawer>(1280.0f, 720.0f);
