@@ -117,6 +117,15 @@ public:
 
     [[nodiscard]] bool running() { return !waitForExit(0.0).has_value(); }
 
+    // Asks the program to end with SIGTERM (passed on by `timeout`) and waits up to `seconds`
+    // for it; returns what waitForExit returns.
+    std::optional<int> terminate(double seconds) {
+        if (!exitStatus && pid > 0) {
+            kill(pid, SIGTERM);
+        }
+        return waitForExit(seconds);
+    }
+
     [[nodiscard]] std::string out() const { return readBytes(outFile()); }
     [[nodiscard]] std::string err() const { return readBytes(errFile()); }
 

@@ -45,40 +45,50 @@ protected:
         return "";
     }
 
-    // Runs the game for `seconds` on the test's display and returns its debug log.
-    std::string play(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& environment,
-                     int seconds) {
+    // Runs the game on the test's display until its log shows the play state (or a minute has
+    // passed, or it ended by itself), then ends it with SIGTERM, which SDL turns into a quit
+    // event; returns its debug log.
+    std::string play(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& environment) {
         if (std::getenv("DISPLAY") == nullptr) {
             ADD_FAILURE() << "needs a display (scripts/test.sh provides one)";
             return "";
         }
-        result = testsupport::runProcess(gameCommand(arguments), gameEnvironment(environment), seconds);
+        testsupport::BackgroundProcess game(gameCommand(arguments), gameEnvironment(environment), 120);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (game.running() && std::chrono::steady_clock::now() < deadline &&
+               debugLog().find("SDL2_0Application: New state created: GamePlayState") == std::string::npos) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        // A few frames of play before the end.
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        exitCode = game.terminate(30.0);
         return debugLog();
     }
 
     testsupport::TempDir home;
-    testsupport::ProcessResult result;
+    std::optional<int> exitCode;
 };
 
 }  // namespace
 
 TEST_F(LunnetGame, LoadsTheImagesAndStartsThePlayState) {
-    const std::string log = play({}, {}, 6);
+    const std::string log = play({}, {});
     EXPECT_NE(log.find("GLESDrawer: TextureAtlas image MainAtlas loaded."), std::string::npos) << log;
     EXPECT_NE(log.find("GLESDrawer: Single image PlayerTrail loaded."), std::string::npos);
     EXPECT_NE(log.find("SDL2_0Application: New state created: GamePlayState"), std::string::npos);
     EXPECT_NE(log.find("SDL2.0Application: Event loop finished."), std::string::npos) << "SIGTERM ends the loop";
     EXPECT_NE(log.find("SDL2.0Main: Quitting."), std::string::npos);
+    EXPECT_EQ(exitCode, 0);
 }
 
 TEST_F(LunnetGame, FallsBackToTheFixedFunctionRendererWithoutOpenGL2) {
-    const std::string log = play({}, {{"MESA_GL_VERSION_OVERRIDE", "1.5"}}, 6);
+    const std::string log = play({}, {{"MESA_GL_VERSION_OVERRIDE", "1.5"}});
     EXPECT_NE(log.find("GLESDrawer not supported. Falling back to GLImmediateDrawer"), std::string::npos) << log;
     EXPECT_NE(log.find("SDL2_0Application: New state created: GamePlayState"), std::string::npos);
 }
 
 TEST_F(LunnetGame, FixedFunctionRendererByName) {
-    const std::string log = play({"-d", "GLImmediateDrawer"}, {}, 6);
+    const std::string log = play({"-d", "GLImmediateDrawer"}, {});
     EXPECT_EQ(log.find("GLESDrawer: "), std::string::npos) << "the shader renderer is never made";
     EXPECT_NE(log.find("GLImmediateDrawer: "), std::string::npos);
     EXPECT_NE(log.find("SDL2_0Application: New state created: GamePlayState"), std::string::npos);
@@ -143,9 +153,9 @@ TEST_F(LunnetGame, PlaysUnderThePointerAndQuitsOnEscape) {
     const testsupport::ProcessResult escape =
         testsupport::runProcess({"/usr/bin/xdotool", "key", "Escape"}, {{"DISPLAY", xserver.name()}}, 30);
     ASSERT_EQ(escape.exitCode, 0) << escape.err;
-    const std::optional<int> exitCode = game.waitForExit(30.0);
-    ASSERT_TRUE(exitCode.has_value()) << "Escape did not end the game";
-    EXPECT_EQ(*exitCode, 0) << game.err();
+    const std::optional<int> afterEscape = game.waitForExit(30.0);
+    ASSERT_TRUE(afterEscape.has_value()) << "Escape did not end the game";
+    EXPECT_EQ(*afterEscape, 0) << game.err();
 
     const std::vector<int16_t> samples = samplesOf(testsupport::readBytes(audioFile));
     EXPECT_EQ(peakOf(std::vector<int16_t>(samples.begin(), samples.begin() + static_cast<long>(quietSamples)), 0), 0)
