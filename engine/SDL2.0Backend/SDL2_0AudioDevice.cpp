@@ -82,8 +82,8 @@ bool SDL2_0AudioDevice::start() {
         LOG(L"SDL2.0AudioDevice: Could not open audio device:" << error);
         return false;
     }
-    // SDL may hand back another sample format when it is given a record for the obtained
-    // spec; the conversion here reads and writes 16-bit little-endian only.
+    // SDL may hand back another sample format when it is given a record for what it obtained;
+    // the conversion here reads and writes 16-bit little-endian only.
     if (obtained->format != kSampleFormat || obtained->channels == 0) {
         LOG(L"SDL2.0AudioDevice: Could not open audio device: got format "
             << obtained->format << L" with " << static_cast<int>(obtained->channels)
