@@ -122,13 +122,21 @@ void SDL2_0Application::init(CmdLineParams& params) {
         LOG(L"SDL2.0Application: SDL_image initialised.");
     }
 
-currentState = loadingScreenCreator.create(this, sounder);
-static_cast<LoadingScreen&>(*currentState).setColours(settings.loadingScreenParameters);
+    currentState = loadingScreenCreator.create(this, sounder);
+    static_cast<LoadingScreen&>(*currentState).setColours(settings.loadingScreenParameters);
 
     LOG(L"SDL2.0Application: Initialisation complete.");
 }
 
 bool SDL2_0Application::initVideo() {
+    // No window has a side below 1: such a size (from a typing slip, say) means the screen's
+    // size, as -1 does, instead of a window of one pixel.
+    if ((width < 1 && width != -1) || (height < 1 && height != -1)) {
+        LOG(L"SDL2.0Application: Invalid window size " << width << L"x" << height
+                                                       << L"; a side below 1 takes the screen's size.");
+        width = width < 1 ? -1 : width;
+        height = height < 1 ? -1 : height;
+    }
     // The screen size comes from SDL's desktop display mode, which needs the video subsystem.
     if (width == -1 || height == -1) {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {

@@ -145,6 +145,37 @@ TEST_F(SDL2_0ApplicationWindow, StartsRunsAndShutsDownInOrder) {
     EXPECT_TRUE(std::filesystem::exists(keyFile)) << "written at shutdown when it was missing";
 }
 
+// -1 means the screen's size; any other side below 1 is taken the same way, with a log line.
+TEST_F(SDL2_0ApplicationWindow, SidesBelowOneTakeTheScreensSize) {
+    struct Case {
+        std::string width;
+        std::string height;
+        bool screenWidth, screenHeight, logged;
+    };
+    const Case cases[] = {
+        {"0", "0", true, true, true},
+        {"-5", "200", true, false, true},
+        {"300", "-1", false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width + " x " + c.height);
+        LogCapture log;
+        auto app = std::make_unique<SDL2_0Application>();
+        CmdLineParams params({L"--window", L"-w", std::wstring(c.width.begin(), c.width.end()), L"-h",
+                              std::wstring(c.height.begin(), c.height.end())});
+        app->init(params);
+        ASSERT_FALSE(app->startupFailed());
+        SDL_DisplayMode desktop{};
+        ASSERT_EQ(SDL_GetDesktopDisplayMode(0, &desktop), 0);
+        int w = 0;
+        int h = 0;
+        SDL_GetWindowSize(app->getWindow(), &w, &h);
+        EXPECT_EQ(w, c.screenWidth ? desktop.w : std::stoi(c.width));
+        EXPECT_EQ(h, c.screenHeight ? desktop.h : std::stoi(c.height));
+        EXPECT_EQ(log.containsPrefix(L"SDL2.0Application: Invalid window size "), c.logged);
+    }
+}
+
 TEST_F(SDL2_0ApplicationWindow, QuitInTheMiddleOfABatchStillFinishesTheFrame) {
     auto app = std::make_unique<SDL2_0Application>();
     CmdLineParams params({L"--window", L"-w", L"320", L"-h", L"180"});
