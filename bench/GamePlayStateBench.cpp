@@ -34,7 +34,6 @@ constexpr int kWaypoints = 400;
 // How far the scripted mouse moves the target per step at most.
 constexpr float kMouseStep = 24.0f;
 
-
 // The game's music with five pitch columns, read from a temporary folder.
 std::shared_ptr<ThrumvaleSounder> makeMusic() {
     const testsupport::TempDir folder;

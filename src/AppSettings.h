@@ -37,6 +37,7 @@ public:
     // 0 KeepRatio, 1 MatchWindowAspect, 2 Stretch (see Drawer).
     int scalingMode = 0;
     // Background, lit, unlit and fade colours of the loading screen, three floats each.
-    float loadingScreenParameters[12] = {0.0f, 0.0f, 0.0f, 1.0f, 0.5f, 0.5f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f};
+    float loadingScreenParameters[12] = {0.0f, 0.0f, 0.0f, 1.0f, 0.5f, 0.5f,
+                                         0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f};
     bool grabMouse = false;
 };

@@ -123,7 +123,8 @@ int PitchTable::getValueCount(int column) const {
         return 0;
     }
     const auto& values = columns[static_cast<size_t>(column)].values;
-    return static_cast<int>(std::count_if(values.begin(), values.end(), [](const auto& v) { return v.has_value(); }));
+    return static_cast<int>(
+        std::count_if(values.begin(), values.end(), [](const auto& v) { return v.has_value(); }));
 }
 
 bool PitchTable::hasValue(int row, int column) const {

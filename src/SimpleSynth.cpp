@@ -61,13 +61,15 @@ SimpleSynth::WaveTables::WaveTables() {
         const int limit = 128 >> k;
         // Sawtooth: every harmonic 1 … limit − 1.
         fillTable(saw[static_cast<size_t>(k)], [limit](auto&& add) {
-            for (int h = 1; h <= limit - 1; ++h)
+            for (int h = 1; h <= limit - 1; ++h) {
                 add(h);
+            }
         });
         // Square: odd harmonics 1 … 2 × limit − 1.
         fillTable(square[static_cast<size_t>(k)], [limit](auto&& add) {
-            for (int h = 1; h <= 2 * limit - 1; h += 2)
+            for (int h = 1; h <= 2 * limit - 1; h += 2) {
                 add(h);
+            }
         });
     }
 }
@@ -296,7 +298,8 @@ bool SimpleSynth::renderLanes(SimpleSynth* const* voices, const RenderSetup* set
                                                                          int first, int frames) {
     Float4 timeStep{}, duration{}, phaseStep{}, detunedPhaseStep{}, waveAmount{}, detunedAmount{},
         envAmount{};
-    Float4 cutoffBase{}, cutoffRange{}, distGain{}, levelGain{}, noteVelocity{}, pan{}, time{}, phase{}, detunedPhase{};
+    Float4 cutoffBase{}, cutoffRange{}, distGain{}, levelGain{}, noteVelocity{}, pan{}, time{}, phase{},
+        detunedPhase{};
     Segments4 amplitude{}, filterEnvelope{};
     Double4 resonance{}, cutoff{}, x{}, r{}, p{}, k{}, y1{}, y2{}, y3{}, y4{}, oldx{}, oldy1{}, oldy2{},
         oldy3{};

@@ -34,13 +34,16 @@ struct ProcessResult {
 // when the object goes away is stopped with SIGTERM (which `timeout` passes on) and then SIGKILL.
 class BackgroundProcess {
 public:
-    BackgroundProcess(const std::vector<std::string>& command, const std::map<std::string, std::string>& environment,
-                      int timeoutSeconds, int passFd = -1) {
+    BackgroundProcess(const std::vector<std::string>& command,
+                      const std::map<std::string, std::string>& environment, int timeoutSeconds,
+                      int passFd = -1) {
         std::map<std::string, std::string> env;
         for (char** e = environ; *e != nullptr; ++e) {
             const std::string entry = *e;
             const size_t eq = entry.find('=');
-            if (eq != std::string::npos) env[entry.substr(0, eq)] = entry.substr(eq + 1);
+            if (eq != std::string::npos) {
+                env[entry.substr(0, eq)] = entry.substr(eq + 1);
+            }
         }
         for (const auto& [key, value] : environment) {
             if (value.empty()) {
@@ -50,16 +53,23 @@ public:
             }
         }
         std::vector<std::string> envStrings;
-        for (const auto& [key, value] : env) envStrings.push_back(key + "=" + value);
+        for (const auto& [key, value] : env) {
+            envStrings.push_back(key + "=" + value);
+        }
 
-        std::vector<std::string> argvStrings = {"/usr/bin/timeout", "-k", "5", std::to_string(timeoutSeconds)};
+        std::vector<std::string> argvStrings = {"/usr/bin/timeout", "-k", "5",
+                                                std::to_string(timeoutSeconds)};
         argvStrings.insert(argvStrings.end(), command.begin(), command.end());
 
         std::vector<char*> argv;
-        for (std::string& s : argvStrings) argv.push_back(s.data());
+        for (std::string& s : argvStrings) {
+            argv.push_back(s.data());
+        }
         argv.push_back(nullptr);
         std::vector<char*> envp;
-        for (std::string& s : envStrings) envp.push_back(s.data());
+        for (std::string& s : envStrings) {
+            envp.push_back(s.data());
+        }
         envp.push_back(nullptr);
 
         const std::string outPath = outFile().string();
@@ -69,7 +79,9 @@ public:
             const int outFd = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             const int errFd = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             const int nullFd = open("/dev/null", O_RDONLY);
-            if (passFd != -1) dup2(passFd, 3);
+            if (passFd != -1) {
+                dup2(passFd, 3);
+            }
             dup2(nullFd, 0);
             dup2(outFd, 1);
             dup2(errFd, 2);
@@ -107,11 +119,15 @@ public:
                     exitStatus = -1;
                     break;
                 }
-                if (std::chrono::steady_clock::now() >= deadline) break;
+                if (std::chrono::steady_clock::now() >= deadline) {
+                    break;
+                }
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
             }
         }
-        if (pid <= 0) return -1;
+        if (pid <= 0) {
+            return -1;
+        }
         return exitStatus;
     }
 
@@ -139,7 +155,8 @@ private:
 };
 
 inline ProcessResult runProcess(const std::vector<std::string>& command,
-                                const std::map<std::string, std::string>& environment, int timeoutSeconds = 60) {
+                                const std::map<std::string, std::string>& environment,
+                                int timeoutSeconds = 60) {
     BackgroundProcess process(command, environment, timeoutSeconds);
     ProcessResult result;
     result.exitCode = *process.waitForExit(-1.0);
@@ -154,9 +171,11 @@ class PrivateXServer {
 public:
     PrivateXServer() {
         int fds[2];
-        if (pipe(fds) != 0) return;
-        server.emplace(std::vector<std::string>{"/usr/bin/Xvfb", "-displayfd", "3", "-screen", "0", "1280x720x24",
-                                                "-nolisten", "tcp", "-noreset"},
+        if (pipe(fds) != 0) {
+            return;
+        }
+        server.emplace(std::vector<std::string>{"/usr/bin/Xvfb", "-displayfd", "3", "-screen", "0",
+                                                "1280x720x24", "-nolisten", "tcp", "-noreset"},
                        std::map<std::string, std::string>{}, 600, fds[1]);
         close(fds[1]);
         // The server writes its display number once it accepts connections.
@@ -164,11 +183,15 @@ public:
         pollfd readable{fds[0], POLLIN, 0};
         while (poll(&readable, 1, 20000) == 1) {
             char c = 0;
-            if (read(fds[0], &c, 1) != 1 || c == '\n') break;
+            if (read(fds[0], &c, 1) != 1 || c == '\n') {
+                break;
+            }
             number += c;
         }
         close(fds[0]);
-        if (!number.empty()) display = ":" + number;
+        if (!number.empty()) {
+            display = ":" + number;
+        }
     }
 
     // Empty when the server did not start.

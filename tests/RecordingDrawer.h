@@ -20,7 +20,7 @@ public:
         float scaleX, scaleY;
         float r, g, b;
         float alpha;
-        float angle;  // 0 for drawImage
+        float angle;                           // 0 for drawImage
         float centreX = 0.0f, centreY = 0.0f;  // the turning point, 0 for drawImage
     };
     struct ConnectedLine {
@@ -64,7 +64,8 @@ public:
         window[1] = static_cast<float>(windowHeight);
     }
     void reservedHook(std::uint32_t /*value*/) override {}
-    void loadSingleImage(unsigned char* rgba, int /*width*/, int /*height*/, const std::wstring& name) override {
+    void loadSingleImage(unsigned char* rgba, int /*width*/, int /*height*/,
+                         const std::wstring& name) override {
         delete[] rgba;
         loadedImages.push_back(name);
     }
@@ -77,7 +78,8 @@ public:
     }
     void registerUniform(const std::wstring& /*uniformName*/) override {}
     void releaseShader(const std::wstring& /*name*/) override {}
-    void loadFont(const std::wstring& fontFileName, float /*pixelSize*/, const std::wstring& fontName) override {
+    void loadFont(const std::wstring& fontFileName, float /*pixelSize*/,
+                  const std::wstring& fontName) override {
         loadedFonts.push_back(fontFileName + L"|" + fontName);
     }
     void releaseFont(const std::wstring& /*fontName*/) override {}
@@ -92,16 +94,16 @@ public:
                    float alpha) override {
         ++drawCalls;
         if (keepRecords) {
-            images.push_back({name, pos[0], pos[1], scale[0], scale[1], colour[0], colour[1], colour[2], alpha, 0.0f});
+            images.push_back(
+                {name, pos[0], pos[1], scale[0], scale[1], colour[0], colour[1], colour[2], alpha, 0.0f});
         }
     }
     void drawRotatedImage(const std::wstring& name, const float* pos, float angle, const float* centre,
                           const float* scale, const float* colour, float alpha) override {
         ++drawCalls;
         if (keepRecords) {
-            images.push_back(
-                {name, pos[0], pos[1], scale[0], scale[1], colour[0], colour[1], colour[2], alpha, angle, centre[0],
-                 centre[1]});
+            images.push_back({name, pos[0], pos[1], scale[0], scale[1], colour[0], colour[1], colour[2],
+                              alpha, angle, centre[0], centre[1]});
         }
     }
     void drawSubImage(const std::wstring& /*name*/, const float* /*pos*/, const float* /*subPos*/,

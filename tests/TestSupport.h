@@ -27,8 +27,8 @@ public:
     TempDir() : path(makeTempDir("lunnet-test")) {}
     ~TempDir() {
         std::error_code ignored;
-        std::filesystem::permissions(path, std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
-                                     ignored);
+        std::filesystem::permissions(path, std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add, ignored);
         std::filesystem::remove_all(path, ignored);
     }
     TempDir(const TempDir&) = delete;
@@ -56,7 +56,8 @@ inline void writeBytes(const std::filesystem::path& file, const std::string& byt
 class LogCapture {
 public:
     LogCapture() {
-        DebugLog::instance().setListener([this](const std::wstring& message) { messages.push_back(message); });
+        DebugLog::instance().setListener(
+            [this](const std::wstring& message) { messages.push_back(message); });
     }
     ~LogCapture() { DebugLog::instance().setListener(nullptr); }
     LogCapture(const LogCapture&) = delete;
@@ -64,13 +65,17 @@ public:
 
     [[nodiscard]] bool contains(const std::wstring& message) const {
         for (const std::wstring& m : messages) {
-            if (m == message) return true;
+            if (m == message) {
+                return true;
+            }
         }
         return false;
     }
     [[nodiscard]] bool containsPrefix(const std::wstring& prefix) const {
         for (const std::wstring& m : messages) {
-            if (m.rfind(prefix, 0) == 0) return true;
+            if (m.rfind(prefix, 0) == 0) {
+                return true;
+            }
         }
         return false;
     }

@@ -53,7 +53,8 @@ protected:
 class GameStateCreatorBase {
 public:
     virtual ~GameStateCreatorBase() = default;
-    virtual std::shared_ptr<GameState> create(Application* /*application*/, std::shared_ptr<Sounder>& /*sounder*/) {
+    virtual std::shared_ptr<GameState> create(Application* /*application*/,
+                                              std::shared_ptr<Sounder>& /*sounder*/) {
         return {};
     }
 };

@@ -37,17 +37,29 @@ void LoadingScreen::setColours(const float colours[12]) {
 void LoadingScreen::count() {
     ResourceRegistry& resources = getResources();
     total = static_cast<int>(resources.atlases.size());
-    if (total > 0) phase = 0;
+    if (total > 0) {
+        phase = 0;
+    }
     total += static_cast<int>(resources.singleImages.size());
-    if (total > 0 && phase == 6) phase = 1;
+    if (total > 0 && phase == 6) {
+        phase = 1;
+    }
     total += countDirectoryFiles(resources.imageDirectories);
-    if (total > 0 && phase == 6) phase = 2;
+    if (total > 0 && phase == 6) {
+        phase = 2;
+    }
     total += static_cast<int>(resources.shaders.size());
-    if (total > 0 && phase == 6) phase = 3;
+    if (total > 0 && phase == 6) {
+        phase = 3;
+    }
     total += static_cast<int>(resources.fonts.size());
-    if (total > 0 && phase == 6) phase = 4;
+    if (total > 0 && phase == 6) {
+        phase = 4;
+    }
     total += static_cast<int>(resources.soundFiles.size());
-    if (total > 0 && phase == 6) phase = 5;
+    if (total > 0 && phase == 6) {
+        phase = 5;
+    }
     if (phase == 6) {
         fade += kStep;
         done = 1;
@@ -60,12 +72,23 @@ void LoadingScreen::advancePhase(int from) {
     for (int candidate = from; candidate <= 5; ++candidate) {
         bool hasItems = false;
         switch (candidate) {
-            case 1: hasItems = !resources.singleImages.empty(); break;
-            case 2: hasItems = countDirectoryFiles(resources.imageDirectories) > 0; break;
-            case 3: hasItems = !resources.shaders.empty(); break;
-            case 4: hasItems = !resources.fonts.empty(); break;
-            case 5: hasItems = !resources.soundFiles.empty(); break;
-            default: break;
+            case 1:
+                hasItems = !resources.singleImages.empty();
+                break;
+            case 2:
+                hasItems = countDirectoryFiles(resources.imageDirectories) > 0;
+                break;
+            case 3:
+                hasItems = !resources.shaders.empty();
+                break;
+            case 4:
+                hasItems = !resources.fonts.empty();
+                break;
+            case 5:
+                hasItems = !resources.soundFiles.empty();
+                break;
+            default:
+                break;
         }
         if (hasItems) {
             phase = candidate;
@@ -176,7 +199,9 @@ void LoadingScreen::dimGrid() {
     for (float& cell : grid) {
         if (cell > 0.0f) {
             cell -= kStep;
-            if (cell < 0.0f) cell = 0.0f;
+            if (cell < 0.0f) {
+                cell = 0.0f;
+            }
         }
     }
 }
@@ -194,10 +219,18 @@ void LoadingScreen::lightSpiral() {
                 cell = std::min(cell + 0.5f, 1.0f);
             };
             grid[kColumns * row + column] = 1.0f;
-            if (row >= 1) brighten(row - 1, column);
-            if (row <= 7) brighten(row + 1, column);
-            if (column >= 1) brighten(row, column - 1);
-            if (column <= 14) brighten(row, column + 1);
+            if (row >= 1) {
+                brighten(row - 1, column);
+            }
+            if (row <= 7) {
+                brighten(row + 1, column);
+            }
+            if (column >= 1) {
+                brighten(row, column - 1);
+            }
+            if (column <= 14) {
+                brighten(row, column + 1);
+            }
         }
         dimGrid();
     }
@@ -227,7 +260,9 @@ void LoadingScreen::draw(std::shared_ptr<Drawer>& drawerRef, float /*interpolati
             drawer.fillRect(position, square, colour, v);
             if (v > 0.0f) {
                 v -= kStep;
-                if (v < 0.0f) v = 0.0f;
+                if (v < 0.0f) {
+                    v = 0.0f;
+                }
             }
         }
     }

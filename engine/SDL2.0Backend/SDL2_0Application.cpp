@@ -143,8 +143,12 @@ bool SDL2_0Application::initVideo() {
             sdlInitialised = true;
             SDL_DisplayMode desktop{};
             if (SDL_GetDesktopDisplayMode(0, &desktop) == 0) {
-                if (width == -1) width = desktop.w;
-                if (height == -1) height = desktop.h;
+                if (width == -1) {
+                    width = desktop.w;
+                }
+                if (height == -1) {
+                    height = desktop.h;
+                }
             }
         }
     }
@@ -171,23 +175,36 @@ bool SDL2_0Application::initVideo() {
     SDL_GetDesktopDisplayMode(0, &desktop);
     if (desktop.format >= SDL_PIXELFORMAT_RGB24) {
         LOG(L"SDL2.0Application: Display is 32bit.");
-        if (SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8) != 0) LOG(L"SDL2.0Application: Could not set red pixel size to 8.");
-        if (SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8) != 0)
+        if (SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8) != 0) {
+            LOG(L"SDL2.0Application: Could not set red pixel size to 8.");
+        }
+        if (SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8) != 0) {
             LOG(L"SDL2.0Application: Could not set green pixel size to 8.");
-        if (SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8) != 0)
+        }
+        if (SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8) != 0) {
             LOG(L"SDL2.0Application: Could not set blue pixel size to 8.");
-        if (SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8) != 0)
+        }
+        if (SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8) != 0) {
             LOG(L"SDL2.0Application: Could not set alpha pixel size to 8.");
+        }
     } else {
         LOG(L"SDL2.0Application: Display is 16bit.");
-        if (SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 5) != 0) LOG(L"SDL2.0Application: Could not set red pixel size to 5.");
-        if (SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 5) != 0)
+        if (SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 5) != 0) {
+            LOG(L"SDL2.0Application: Could not set red pixel size to 5.");
+        }
+        if (SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 5) != 0) {
             LOG(L"SDL2.0Application: Could not set green pixel size to 5.");
-        if (SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 5) != 0)
+        }
+        if (SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 5) != 0) {
             LOG(L"SDL2.0Application: Could not set blue pixel size to 5.");
+        }
     }
-    if (SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16) != 0) LOG(L"SDL2.0Application: Could not set depth size to 16.");
-    if (SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1) != 0) LOG(L"SDL2.0Application: Could not set double buffering.");
+    if (SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16) != 0) {
+        LOG(L"SDL2.0Application: Could not set depth size to 16.");
+    }
+    if (SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1) != 0) {
+        LOG(L"SDL2.0Application: Could not set double buffering.");
+    }
 
     if (!windowed) {
         windowFlags |= SDL_WINDOW_FULLSCREEN;
@@ -198,7 +215,8 @@ bool SDL2_0Application::initVideo() {
     window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                               windowFlags);
     if (window == nullptr) {
-        fail(L"SDL2.0Application: Could not create window: " + widen(SDL_GetError()), "could not create the window");
+        fail(L"SDL2.0Application: Could not create window: " + widen(SDL_GetError()),
+             "could not create the window");
         return false;
     }
     LOG(L"SDL2.0Application: Window constructed.");
@@ -318,7 +336,8 @@ void SDL2_0Application::fillAudioBuffers(const float* input, float* output, int 
     sounder->process(input, output, frames);
     if (mute && frames > 0) {
         // The whole buffer, however many channels the device interleaves.
-        const int channels = audioDevice && audioDevice->getOutputChannels() > 0 ? audioDevice->getOutputChannels() : 2;
+        const int channels =
+            audioDevice && audioDevice->getOutputChannels() > 0 ? audioDevice->getOutputChannels() : 2;
         std::fill(output, output + static_cast<size_t>(frames) * static_cast<size_t>(channels), 0.0f);
     }
 }
@@ -384,11 +403,15 @@ void SDL2_0Application::dispatchEvent(const SDL_Event& event) {
     // Every handler reads currentState afresh: a state may switch states inside a call.
     auto eachAction = [this](auto&& call) {
         if (actionScratch.empty()) {
-            if (currentState) call(std::wstring());
+            if (currentState) {
+                call(std::wstring());
+            }
             return;
         }
         for (const std::wstring& action : actionScratch) {
-            if (currentState) call(action);
+            if (currentState) {
+                call(action);
+            }
         }
     };
 
@@ -417,7 +440,9 @@ void SDL2_0Application::dispatchEvent(const SDL_Event& event) {
         case SDL_MOUSEMOTION: {
             float position[2];
             mapToDrawingArea(event.motion.x, event.motion.y, position);
-            if (currentState) currentState->mouseMove(position);
+            if (currentState) {
+                currentState->mouseMove(position);
+            }
             break;
         }
         case SDL_MOUSEBUTTONDOWN:
@@ -434,14 +459,18 @@ void SDL2_0Application::dispatchEvent(const SDL_Event& event) {
             break;
         }
         case SDL_MOUSEWHEEL:
-            if (currentState) currentState->mouseWheel(event.wheel.y > 0);
+            if (currentState) {
+                currentState->mouseWheel(event.wheel.y > 0);
+            }
             break;
         case SDL_JOYAXISMOTION: {
             keyManager.getJoystickAxisActions(event.jaxis, actionScratch);
             const float value = static_cast<float>(event.jaxis.value) / 32768.0f;
             const auto joystick = static_cast<unsigned char>(event.jaxis.which);
             const auto axis = static_cast<unsigned char>(event.jaxis.axis);
-            eachAction([&](const std::wstring& action) { currentState->joystickAxis(action, value, joystick, axis); });
+            eachAction([&](const std::wstring& action) {
+                currentState->joystickAxis(action, value, joystick, axis);
+            });
             break;
         }
         case SDL_JOYHATMOTION: {

@@ -37,7 +37,8 @@ public:
     void warpMouse(const float position[2]) override;
     void setMouseGrab(bool grab) override;
     void setState(const std::wstring& name) override;
-    void registerStateCreator(const std::wstring& name, GameStateCreatorBase* creator, bool isStartState) override;
+    void registerStateCreator(const std::wstring& name, GameStateCreatorBase* creator,
+                              bool isStartState) override;
     uint32_t getTicks() override;
     AppSettings& getSettings() override { return settings; }
     ResourceRegistry& getResources() override { return resources; }

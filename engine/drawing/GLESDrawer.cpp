@@ -848,8 +848,8 @@ void GLESDrawer::loadTextureAtlas(unsigned char* rgba, int width, int height, Te
     vertices.reserve(static_cast<std::size_t>(atlas->numImages) * kImageVerticesPerQuad *
                      kImageFloatsPerVertex);
     for (int i = 0; i < atlas->numImages; ++i) {
-        DrawerImage image =
-            gltextures::atlasEntryImage(atlas->images[i], scaleX, scaleY, textureWidth, textureHeight, texture);
+        DrawerImage image = gltextures::atlasEntryImage(atlas->images[i], scaleX, scaleY, textureWidth,
+                                                        textureHeight, texture);
         image.firstVertex = i * kImageVerticesPerQuad;
         appendQuad(vertices, image.width, image.height, image.texX, image.texY, image.texWidth,
                    image.texHeight);
@@ -1176,7 +1176,8 @@ GlyphMap::iterator GLESDrawer::onMissingGlyph(wchar_t character, GlyphMap& glyph
         // The loaded image of that name stays; the texture is the font's and is kept.
         deleteImageObjects(0, image.vertexArray, image.vertexBuffer);
     }
-    LOG((fullUpdate ? L"GLESDrawer: New atlas initialised." : L"GLESDrawer: Glyph inserted into existing atlas."));
+    LOG((fullUpdate ? L"GLESDrawer: New atlas initialised."
+                    : L"GLESDrawer: Glyph inserted into existing atlas."));
     return glyphs.find(character);
 }
 

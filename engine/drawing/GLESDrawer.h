@@ -80,7 +80,6 @@ public:
     // OpenGL 2.0 and GL_ARB_vertex_array_object are available. Needs a current context.
     static bool isSupported();
 
-
     // The smallest power of two that is >= n, starting from 1: P(0) = P(1) = 1, P(3) = 4,
     // P(513) = 1024. Defined for n <= kMaxImageDimension.
     static int powerOfTwo(int n);

@@ -317,8 +317,8 @@ void GLImmediateDrawer::initialise(int windowWidth, int windowHeight, const AppS
 
     if (images.find(kDefaultLineImageName) == images.end()) {
         // The same soft stripe as the shader renderer's.
-        loadSingleImage(gltextures::loadDefaultLinePixels(L"GLImmediateDrawer"), gltextures::kDefaultLineWidth,
-                        gltextures::kDefaultLineHeight, kDefaultLineImageName);
+        loadSingleImage(gltextures::loadDefaultLinePixels(L"GLImmediateDrawer"),
+                        gltextures::kDefaultLineWidth, gltextures::kDefaultLineHeight, kDefaultLineImageName);
     }
 }
 

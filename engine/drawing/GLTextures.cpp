@@ -35,7 +35,8 @@ unsigned char* drawDefaultLinePixels() {
 }
 
 unsigned char* loadDefaultLinePixels(const wchar_t* rendererName) {
-    LoadedImage image = SDL2_0ImageLoader().loadFromMemory(DefaultLine_png, static_cast<int>(DefaultLine_png_size));
+    LoadedImage image =
+        SDL2_0ImageLoader().loadFromMemory(DefaultLine_png, static_cast<int>(DefaultLine_png_size));
     if (image.pixels && image.width == kDefaultLineWidth && image.height == kDefaultLineHeight) {
         return image.release();
     }
@@ -102,8 +103,8 @@ DrawerImage atlasEntryImage(const TextureAtlasEntry& entry, float scaleX, float 
     return image;
 }
 
-DrawerImage uploadGlyph(DrawerFont& font, const TextureAtlasEntry& entry, const unsigned char* pixels, int width,
-                        int height, bool fullUpdate) {
+DrawerImage uploadGlyph(DrawerFont& font, const TextureAtlasEntry& entry, const unsigned char* pixels,
+                        int width, int height, bool fullUpdate) {
     const auto atlasSize = static_cast<float>(font.atlas->getAtlasSize());
     DrawerImage image;
     if (fullUpdate) {
@@ -117,7 +118,8 @@ DrawerImage uploadGlyph(DrawerFont& font, const TextureAtlasEntry& entry, const 
     } else {
         glBindTexture(GL_TEXTURE_2D, font.texture);
         glTexSubImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(atlasSize * entry.x),
-                        static_cast<GLint>(atlasSize * entry.y), width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+                        static_cast<GLint>(atlasSize * entry.y), width, height, GL_RGBA, GL_UNSIGNED_BYTE,
+                        pixels);
         image.width = static_cast<float>(width);
         image.height = static_cast<float>(height);
     }

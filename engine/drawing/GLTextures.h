@@ -67,7 +67,7 @@ DrawerImage atlasEntryImage(const TextureAtlasEntry& entry, float scaleX, float 
 // which becomes the font's (glyphs drawn before keep the old one); otherwise they are the
 // glyph's own width x height pixels, written into the font's texture where the entry says.
 // Leaves the font's texture bound.
-DrawerImage uploadGlyph(DrawerFont& font, const TextureAtlasEntry& entry, const unsigned char* pixels, int width,
-                        int height, bool fullUpdate);
+DrawerImage uploadGlyph(DrawerFont& font, const TextureAtlasEntry& entry, const unsigned char* pixels,
+                        int width, int height, bool fullUpdate);
 
 }  // namespace gltextures

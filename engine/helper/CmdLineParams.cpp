@@ -22,10 +22,11 @@ CmdLineParams::CmdLineParams(std::vector<std::wstring> args) : arguments(std::mo
     addParam(L"help", L"--help", L"-help", false, L"", this);
 }
 
-void CmdLineParams::addParam(const std::wstring& name, const std::wstring& longForm, const std::wstring& shortForm,
-                             bool takesValue, const std::wstring& defaultValue, CmdLineCallback* callback) {
-    params.push_back(
-        CmdLineParam{name, longForm, shortForm, takesValue, defaultValue.empty() ? L"0" : defaultValue, callback});
+void CmdLineParams::addParam(const std::wstring& name, const std::wstring& longForm,
+                             const std::wstring& shortForm, bool takesValue, const std::wstring& defaultValue,
+                             CmdLineCallback* callback) {
+    params.push_back(CmdLineParam{name, longForm, shortForm, takesValue,
+                                  defaultValue.empty() ? L"0" : defaultValue, callback});
 }
 
 void CmdLineParams::parse() {
@@ -94,10 +95,12 @@ std::wstring CmdLineParams::usageText() const {
     text += L"--window | -win:\t\tSets whether to start the game in a window rather than fullscreen.\n";
     text += L"--mute | -m:\t\tSwitches off the sound output.\n";
     text +=
-        L"--drawer [name] | -d [name]:\t\tSets the renderer to use. Can be GLESDrawer (newer, more efficient) or "
+        L"--drawer [name] | -d [name]:\t\tSets the renderer to use. Can be GLESDrawer (newer, more "
+        L"efficient) or "
         L"GLImmediateDrawer (older, more compatible).\n";
     text +=
-        L"--audio-api [name] | -a [name]:\t\tSets the audio API to use.  Can be SDL, DirectSound, ASIO, MME, ALSA, "
+        L"--audio-api [name] | -a [name]:\t\tSets the audio API to use.  Can be SDL, DirectSound, ASIO, MME, "
+        L"ALSA, "
         L"JACK, OSS, CoreAudio.\n";
     text +=
         L"--debug | -debug:\t\t\t\tOutput debug info to <home dir>/QuorlDebugFile<some long number>.txt.\n";

@@ -4,7 +4,8 @@
 #include "engine/helper/GameInfo.h"
 #include "engine/helper/UTF8File.h"
 
-ConfigFile::ConfigFile(const std::vector<CmdLineParam>& params, std::wstring filePath) : path(std::move(filePath)) {
+ConfigFile::ConfigFile(const std::vector<CmdLineParam>& params, std::wstring filePath)
+    : path(std::move(filePath)) {
     for (const CmdLineParam& param : params) {
         entries[param.shortForm] = L"";
     }

@@ -11,7 +11,8 @@ DebugLog& DebugLog::instance() {
 
 DebugLog::DebugLog() {
     const long long seconds = static_cast<long long>(std::time(nullptr));
-    file.setFilePath(FilePath::join(FilePath::getHomeDir(), L"QuorlDebugFile-" + std::to_wstring(seconds) + L".txt"));
+    file.setFilePath(
+        FilePath::join(FilePath::getHomeDir(), L"QuorlDebugFile-" + std::to_wstring(seconds) + L".txt"));
 }
 
 void DebugLog::write(const std::wstring& message, const char* sourceFile, int line) {

@@ -28,7 +28,9 @@ public:
     [[nodiscard]] bool isEnabled() const { return enabled; }
 
     // True when a message would go anywhere; the macro skips formatting otherwise.
-    [[nodiscard]] bool acceptsMessages() const { return !writing && ((enabled && !file.hasFailed()) || listener); }
+    [[nodiscard]] bool acceptsMessages() const {
+        return !writing && ((enabled && !file.hasFailed()) || listener);
+    }
 
     // One complete record: message, location line, empty line.
     void write(const std::wstring& message, const char* sourceFile, int line);
@@ -50,12 +52,12 @@ private:
     Listener listener;
 };
 
-#define LOG(message)                                                               \
-    do {                                                                           \
-        DebugLog& debugLog_ = DebugLog::instance();                                \
-        if (debugLog_.acceptsMessages()) {                                         \
-            std::wostringstream debugMessage_;                                     \
-            debugMessage_ << message;                                              \
-            debugLog_.write(debugMessage_.str(), __FILE__, __LINE__);              \
-        }                                                                          \
+#define LOG(message)                                                  \
+    do {                                                              \
+        DebugLog& debugLog_ = DebugLog::instance();                   \
+        if (debugLog_.acceptsMessages()) {                            \
+            std::wostringstream debugMessage_;                        \
+            debugMessage_ << message;                                 \
+            debugLog_.write(debugMessage_.str(), __FILE__, __LINE__); \
+        }                                                             \
     } while (false)

@@ -61,7 +61,7 @@ std::vector<std::string> listDirectory(const std::wstring& path) {
 
 void addWithSubfolders(const std::string& folder, std::vector<std::wstring>& out, std::set<std::string>& seen,
                        int depth) {
-    struct stat info{};
+    struct stat info {};
     if (depth > 8 || stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
         return;
     }
@@ -100,7 +100,7 @@ std::wstring FilePath::getAppDataDir() {
     // The folder is there on every desktop, but a fresh account may not have it yet; callers
     // create only their own folder inside it, so make it here (private, as XDG asks).
     const std::string narrow = toNarrow(dir);
-    struct stat info{};
+    struct stat info {};
     if (stat(narrow.c_str(), &info) != 0) {
         mkdir(narrow.c_str(), 0700);
     }
@@ -163,7 +163,7 @@ bool FilePath::exists() const {
     if (path.empty()) {
         return false;
     }
-    struct stat info{};
+    struct stat info {};
     return stat(toNarrow(path).c_str(), &info) == 0;
 }
 
@@ -171,7 +171,7 @@ bool FilePath::isDirectory() const {
     if (path.empty()) {
         return false;
     }
-    struct stat info{};
+    struct stat info {};
     if (stat(toNarrow(path).c_str(), &info) != 0) {
         const std::string reason = std::strerror(errno);
         LOG(L"FilePath::isDirectory() error: " << toWide(reason));

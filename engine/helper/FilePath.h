@@ -43,7 +43,9 @@ public:
     [[nodiscard]] std::wstring getEntry(int index) const;
     [[nodiscard]] std::vector<std::wstring> getEntries() const;
 
-    [[nodiscard]] const std::wstring& getPath() const { return path; }
+    [[nodiscard]] const std::wstring& getPath() const {
+        return path;
+    }
 
 private:
     std::wstring path;

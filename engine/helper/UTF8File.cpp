@@ -49,13 +49,21 @@ char32_t decodeUtf8(const unsigned char* bytes, size_t length, size_t& i) {
     } else if (lead >= 0xE0 && lead <= 0xEF) {
         continuation = 2;
         c = lead & 0x0F;
-        if (lead == 0xE0) lower = 0xA0;
-        if (lead == 0xED) upper = 0x9F;
+        if (lead == 0xE0) {
+            lower = 0xA0;
+        }
+        if (lead == 0xED) {
+            upper = 0x9F;
+        }
     } else if (lead >= 0xF0 && lead <= 0xF4) {
         continuation = 3;
         c = lead & 0x07;
-        if (lead == 0xF0) lower = 0x90;
-        if (lead == 0xF4) upper = 0x8F;
+        if (lead == 0xF0) {
+            lower = 0x90;
+        }
+        if (lead == 0xF4) {
+            upper = 0x8F;
+        }
     } else {
         return kReplacement;
     }

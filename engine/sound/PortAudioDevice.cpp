@@ -128,7 +128,8 @@ void PortAudioDevice::setApi(const std::wstring& name) {
     // A device without its own PortAudio initialisation has no APIs, even while another
     // device keeps the library running.
     const PaHostApiIndex index =
-        initialised ? Pa_HostApiTypeIdToHostApiIndex(static_cast<PaHostApiTypeId>(hostApiType)) : paNotInitialized;
+        initialised ? Pa_HostApiTypeIdToHostApiIndex(static_cast<PaHostApiTypeId>(hostApiType))
+                    : paNotInitialized;
     const PaHostApiInfo* info = index >= 0 ? Pa_GetHostApiInfo(index) : nullptr;
     if (info == nullptr) {
         LOG(L"PortAudioDevice: Unable to set\tAPI to " << apiName);

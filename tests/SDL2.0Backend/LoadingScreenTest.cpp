@@ -33,7 +33,9 @@ struct CollectingSounder : Sounder {
 
 struct FakeSoundFile : SoundFileLoader {
     explicit FakeSoundFile(std::wstring path) : path(std::move(path)) {}
-    int read(float* /*output*/, int64_t& /*position*/, int /*count*/, int firstFrame) override { return firstFrame; }
+    int read(float* /*output*/, int64_t& /*position*/, int /*count*/, int firstFrame) override {
+        return firstFrame;
+    }
     int64_t getLength() override { return 0; }
     double getSampleRate() override { return 44100.0; }
     int getChannels() override { return 2; }
@@ -92,7 +94,9 @@ protected:
     int framesUntilSwitch() {
         int frames = 0;
         while (frame()) {
-            if (++frames > 1000) break;
+            if (++frames > 1000) {
+                break;
+            }
         }
         return frames + 1;
     }
@@ -145,7 +149,8 @@ TEST_F(LoadingScreenTest, SpiralStartsAtTheCentreAndCellsDim) {
     app->getResources().singleImages.push_back(std::make_shared<FakeImage>());
     app->getResources().singleImages.push_back(std::make_shared<FakeImage>());
     ASSERT_TRUE(frame());  // a quarter: the spiral's first arc
-    // The first point: shown 0.02, a = 0.02 · 8π, column trunc(sin(a) · 0.0882 + 8), row trunc(cos(a) · 0.0882 + 4.5).
+    // The first point: shown 0.02, a = 0.02 · 8π, column trunc(sin(a) · 0.0882 + 8), row trunc(cos(a) ·
+    // 0.0882 + 4.5).
     const float a = 0.02f * 6.2831855f * 4.0f;
     const int column = static_cast<int>(std::sin(a) * 0.02f * 4.41f + 8.0f);
     const int row = static_cast<int>(std::cos(a) * 0.02f * 4.41f + 4.5f);
@@ -164,17 +169,25 @@ TEST_F(LoadingScreenTest, SpiralStartsAtTheCentreAndCellsDim) {
     EXPECT_EQ(corner.b, 1.0f) << "unlit colour";
 
     // With no further item after the fade starts, every cell is dark within 50 frames.
-    for (int i = 0; i < 3; ++i) ASSERT_TRUE(frame());
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(frame());
+    }
     for (int i = 0; i < 50 && screen() != nullptr; ++i) {
         bool anyLit = false;
         for (int r = 0; r < 9; ++r)
-            for (int c = 0; c < 16; ++c) anyLit = anyLit || screen()->getCell(r, c) > 0.0f;
-        if (!anyLit) break;
+            for (int c = 0; c < 16; ++c) {
+                anyLit = anyLit || screen()->getCell(r, c) > 0.0f;
+            }
+        if (!anyLit) {
+            break;
+        }
         frame();
     }
     if (screen() != nullptr) {
         for (int r = 0; r < 9; ++r)
-            for (int c = 0; c < 16; ++c) EXPECT_EQ(screen()->getCell(r, c), 0.0f);
+            for (int c = 0; c < 16; ++c) {
+                EXPECT_EQ(screen()->getCell(r, c), 0.0f);
+            }
     }
 }
 
@@ -196,7 +209,8 @@ TEST_F(LoadingScreenTest, DirectoriesShadersFontsAndSoundFiles) {
     ResourceRegistry& resources = app->getResources();
     resources.imageDirectories = {empty.wide(), images.wide(), empty.wide()};
     resources.shaders.push_back(std::make_shared<ShaderEntry>(ShaderEntry{L"Glow", L"v", L"f"}));
-    resources.fonts.push_back(std::make_shared<FontEntry>(FontEntry{L"/fonts/DejaVuSans.ttf", 24.0f, L"Body"}));
+    resources.fonts.push_back(
+        std::make_shared<FontEntry>(FontEntry{L"/fonts/DejaVuSans.ttf", 24.0f, L"Body"}));
     resources.soundFileLoaders[L"wav"] = &soundCreator;
     resources.soundFiles = {L"/sounds/x.wav", L"/sounds/y.WAV"};
 

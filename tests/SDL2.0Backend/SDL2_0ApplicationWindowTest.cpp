@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "sound/NullAlsaConfig.h"
 #include "engine/SDL2.0Backend/GameState.h"
 #include "engine/SDL2.0Backend/SDL2_0Application.h"
 #include "engine/drawing/Drawer.h"
 #include "engine/helper/KeyManager.h"
+#include "sound/NullAlsaConfig.h"
 
 using testsupport::LogCapture;
 
@@ -33,7 +33,9 @@ public:
         presses.push_back({static_cast<float>(button), position[0], position[1]});
     }
     void keyDown(const std::wstring& action, const std::wstring& /*keyName*/, int /*modifier*/) override {
-        if (action == L"Escape") quit();
+        if (action == L"Escape") {
+            quit();
+        }
     }
     std::wstring getName() override { return L"PointerState"; }
 
@@ -51,9 +53,13 @@ bool inOrder(const std::vector<std::wstring>& messages, const std::vector<std::w
              std::wstring& missing) {
     size_t next = 0;
     for (const std::wstring& message : messages) {
-        if (next < expected.size() && message == expected[next]) ++next;
+        if (next < expected.size() && message == expected[next]) {
+            ++next;
+        }
     }
-    if (next < expected.size()) missing = expected[next];
+    if (next < expected.size()) {
+        missing = expected[next];
+    }
     return next == expected.size();
 }
 
@@ -97,7 +103,8 @@ TEST_F(SDL2_0ApplicationWindow, StartsRunsAndShutsDownInOrder) {
         L"SDL2.0Application: Initialisation complete.",
     };
     std::wstring missing;
-    EXPECT_TRUE(inOrder(log.messages, expected, missing)) << "missing or out of order: " << std::string(missing.begin(), missing.end());
+    EXPECT_TRUE(inOrder(log.messages, expected, missing))
+        << "missing or out of order: " << std::string(missing.begin(), missing.end());
 
     // Same aspect as the drawing area: 1280 × 720 units on 640 × 360 pixels.
     EXPECT_FLOAT_EQ(app->getDrawingAreaSize()[0], 1280.0f);
@@ -119,7 +126,9 @@ TEST_F(SDL2_0ApplicationWindow, StartsRunsAndShutsDownInOrder) {
     press.button.x = 640;
     press.button.y = 360;
     SDL_PushEvent(&press);
-    for (int i = 0; i < 5; ++i) app->runFrame();
+    for (int i = 0; i < 5; ++i) {
+        app->runFrame();
+    }
 
     ASSERT_FALSE(state->moves.empty());
     EXPECT_FLOAT_EQ(state->moves.front()[0], 640.0f);

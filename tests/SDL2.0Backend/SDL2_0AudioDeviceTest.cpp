@@ -284,14 +284,9 @@ TEST_F(SDL2_0AudioDeviceTest, CallbackSeesTheIncomingSamplesInItsOutputBuffer) {
     for (float sample : callback.inputs[0]) {
         EXPECT_EQ(sample, 0.0f) << "the first buffer holds silence";
     }
-    const std::array<float, 8> readBack = {1.0f,
-                                           -1.0f,
-                                           static_cast<float>(16383 / 32767.0),
-                                           static_cast<float>(-16383 / 32767.0),
-                                           1.0f,
-                                           -1.0f,
-                                           static_cast<float>(8191 / 32767.0),
-                                           0.0f};
+    const std::array<float, 8> readBack = {
+        1.0f, -1.0f, static_cast<float>(16383 / 32767.0), static_cast<float>(-16383 / 32767.0),
+        1.0f, -1.0f, static_cast<float>(8191 / 32767.0),  0.0f};
     for (int call = 1; call < kRecordedCalls; ++call) {
         for (int i = 0; i < kRecordedSamples; ++i) {
             EXPECT_EQ(callback.inputs[call][i], readBack[i % 8]) << "call " << call << " sample " << i;

@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <string>
 #include <map>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -48,7 +48,8 @@ protected:
     // Runs the game on the test's display until its log shows the play state (or a minute has
     // passed, or it ended by itself), then ends it with SIGTERM, which SDL turns into a quit
     // event; returns its debug log.
-    std::string play(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& environment) {
+    std::string play(const std::vector<std::string>& arguments,
+                     const std::map<std::string, std::string>& environment) {
         if (std::getenv("DISPLAY") == nullptr) {
             ADD_FAILURE() << "needs a display (scripts/test.sh provides one)";
             return "";
@@ -76,14 +77,16 @@ TEST_F(LunnetGame, LoadsTheImagesAndStartsThePlayState) {
     EXPECT_NE(log.find("GLESDrawer: TextureAtlas image MainAtlas loaded."), std::string::npos) << log;
     EXPECT_NE(log.find("GLESDrawer: Single image PlayerTrail loaded."), std::string::npos);
     EXPECT_NE(log.find("SDL2_0Application: New state created: GamePlayState"), std::string::npos);
-    EXPECT_NE(log.find("SDL2.0Application: Event loop finished."), std::string::npos) << "SIGTERM ends the loop";
+    EXPECT_NE(log.find("SDL2.0Application: Event loop finished."), std::string::npos)
+        << "SIGTERM ends the loop";
     EXPECT_NE(log.find("SDL2.0Main: Quitting."), std::string::npos);
     EXPECT_EQ(exitCode, 0);
 }
 
 TEST_F(LunnetGame, FallsBackToTheFixedFunctionRendererWithoutOpenGL2) {
     const std::string log = play({}, {{"MESA_GL_VERSION_OVERRIDE", "1.5"}});
-    EXPECT_NE(log.find("GLESDrawer not supported. Falling back to GLImmediateDrawer"), std::string::npos) << log;
+    EXPECT_NE(log.find("GLESDrawer not supported. Falling back to GLImmediateDrawer"), std::string::npos)
+        << log;
     EXPECT_NE(log.find("SDL2_0Application: New state created: GamePlayState"), std::string::npos);
 }
 
@@ -105,7 +108,9 @@ std::vector<int16_t> samplesOf(const std::string& bytes) {
 
 int peakOf(const std::vector<int16_t>& samples, size_t from) {
     int peak = 0;
-    for (size_t i = from; i < samples.size(); ++i) peak = std::max(peak, std::abs(static_cast<int>(samples[i])));
+    for (size_t i = from; i < samples.size(); ++i) {
+        peak = std::max(peak, std::abs(static_cast<int>(samples[i])));
+    }
     return peak;
 }
 
@@ -118,15 +123,17 @@ TEST_F(LunnetGame, PlaysUnderThePointerAndQuitsOnEscape) {
     testsupport::PrivateXServer xserver;
     ASSERT_FALSE(xserver.name().empty()) << "Xvfb did not start: " << xserver.log();
     const std::filesystem::path audioFile = home / "audio.raw";
-    testsupport::BackgroundProcess game(
-        gameCommand({}),
-        gameEnvironment({{"DISPLAY", xserver.name()}, {"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", audioFile.string()}}),
-        300);
+    testsupport::BackgroundProcess game(gameCommand({}),
+                                        gameEnvironment({{"DISPLAY", xserver.name()},
+                                                         {"SDL_AUDIODRIVER", "disk"},
+                                                         {"SDL_DISKAUDIOFILE", audioFile.string()}}),
+                                        300);
 
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (debugLog().find("SDL2_0Application: New state created: GamePlayState") == std::string::npos) {
         ASSERT_TRUE(game.running()) << "the game ended before it played:\n" << game.err() << debugLog();
-        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "no play state after a minute:\n" << debugLog();
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "no play state after a minute:\n"
+                                                              << debugLog();
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     // Two quiet seconds in the play state: nothing has fired yet.
@@ -137,8 +144,8 @@ TEST_F(LunnetGame, PlaysUnderThePointerAndQuitsOnEscape) {
     // Sweeps in ten directions, 25 moves each, 25 ms apart: about 20 seconds of play that
     // crosses clusters of flowers.
     std::vector<std::string> sweep = {"/usr/bin/xdotool"};
-    const char* const moves[][2] = {{"14", "0"},  {"0", "14"},  {"-14", "0"}, {"0", "-14"}, {"10", "10"},
-                                    {"-10", "10"}, {"10", "-10"}, {"-10", "-10"}, {"14", "3"}, {"-3", "14"}};
+    const char* const moves[][2] = {{"14", "0"},   {"0", "14"},   {"-14", "0"},   {"0", "-14"}, {"10", "10"},
+                                    {"-10", "10"}, {"10", "-10"}, {"-10", "-10"}, {"14", "3"},  {"-3", "14"}};
     for (int round = 0; round < 3; ++round) {
         for (const auto& move : moves) {
             for (int i = 0; i < 25; ++i) {
@@ -146,7 +153,8 @@ TEST_F(LunnetGame, PlaysUnderThePointerAndQuitsOnEscape) {
             }
         }
     }
-    const testsupport::ProcessResult moved = testsupport::runProcess(sweep, {{"DISPLAY", xserver.name()}}, 120);
+    const testsupport::ProcessResult moved =
+        testsupport::runProcess(sweep, {{"DISPLAY", xserver.name()}}, 120);
     ASSERT_EQ(moved.exitCode, 0) << moved.err;
     ASSERT_TRUE(game.running()) << "the game ended while it was played:\n" << game.err() << debugLog();
 
@@ -158,7 +166,9 @@ TEST_F(LunnetGame, PlaysUnderThePointerAndQuitsOnEscape) {
     EXPECT_EQ(*afterEscape, 0) << game.err();
 
     const std::vector<int16_t> samples = samplesOf(testsupport::readBytes(audioFile));
-    EXPECT_EQ(peakOf(std::vector<int16_t>(samples.begin(), samples.begin() + static_cast<long>(quietSamples)), 0), 0)
+    EXPECT_EQ(
+        peakOf(std::vector<int16_t>(samples.begin(), samples.begin() + static_cast<long>(quietSamples)), 0),
+        0)
         << "sound before the pointer moved";
     EXPECT_GT(peakOf(samples, quietSamples), 1000) << "no notes while playing";
     const std::string log = debugLog();

@@ -1,8 +1,8 @@
 // The built program run as a user runs it: help, settings files, the debug log, start-up failure.
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <filesystem>
+#include <sstream>
 #include <string>
 
 #include "ProcessRunner.h"
@@ -32,7 +32,9 @@ protected:
     std::vector<std::filesystem::path> debugLogs() const {
         std::vector<std::filesystem::path> logs;
         for (const auto& entry : std::filesystem::directory_iterator(home.get())) {
-            if (entry.path().filename().string().rfind("QuorlDebugFile-", 0) == 0) logs.push_back(entry.path());
+            if (entry.path().filename().string().rfind("QuorlDebugFile-", 0) == 0) {
+                logs.push_back(entry.path());
+            }
         }
         return logs;
     }
@@ -46,14 +48,17 @@ TEST_F(LunnetProgram, HelpPrintsUsageAndWritesDefaultFiles) {
     const auto result = run({"--help"});
     EXPECT_EQ(result.exitCode, 0) << result.err;
     const std::string usage =
-        "\nLunnet\n\nUsage:\nlunnet -help -w [val] -h [val] -win -m -d [val] -a [val] -debug -help\n\nFlags:\n"
+        "\nLunnet\n\nUsage:\nlunnet -help -w [val] -h [val] -win -m -d [val] -a [val] -debug "
+        "-help\n\nFlags:\n"
         "--width [val] | -w [val]:\tSet the width of the window.\n"
         "--height [val] | -h [val]:\tSet the height of the window.\n"
         "--window | -win:\t\tSets whether to start the game in a window rather than fullscreen.\n"
         "--mute | -m:\t\tSwitches off the sound output.\n"
-        "--drawer [name] | -d [name]:\t\tSets the renderer to use. Can be GLESDrawer (newer, more efficient) or "
+        "--drawer [name] | -d [name]:\t\tSets the renderer to use. Can be GLESDrawer (newer, more efficient) "
+        "or "
         "GLImmediateDrawer (older, more compatible).\n"
-        "--audio-api [name] | -a [name]:\t\tSets the audio API to use.  Can be SDL, DirectSound, ASIO, MME, ALSA, "
+        "--audio-api [name] | -a [name]:\t\tSets the audio API to use.  Can be SDL, DirectSound, ASIO, MME, "
+        "ALSA, "
         "JACK, OSS, CoreAudio.\n"
         "--debug | -debug:\t\t\t\tOutput debug info to <home dir>/QuorlDebugFile<some long number>.txt.\n"
         "--help | -help:\t\t\t\tDisplay this help.\n";
@@ -101,25 +106,31 @@ TEST_F(LunnetProgram, SettingsThatCannotBeWrittenDoNotStopTheProgram) {
 TEST_F(LunnetProgram, BadSettingsFilesNeverCrash) {
     std::filesystem::create_directories(settingsDir());
     std::string binary;
-    for (int i = 0; i < 5000; ++i) binary += static_cast<char>((i * 97 + 13) & 0xFF);
+    for (int i = 0; i < 5000; ++i) {
+        binary += static_cast<char>((i * 97 + 13) & 0xFF);
+    }
     const std::string contents[] = {"", binary, "\xC3\x28\xFF\xFE -w \xA0\n", std::string(20000, 'w') + "\n"};
     for (const std::string& content : contents) {
         testsupport::writeBytes(settingsDir() / "config.txt", content);
         testsupport::writeBytes(settingsDir() / "keyconfig.txt", content);
         const auto result = run({"--help"});
         EXPECT_EQ(result.exitCode, 0) << result.err;
-        EXPECT_EQ(readBytes(settingsDir() / "keyconfig.txt"), content) << "an existing key file is never rewritten";
+        EXPECT_EQ(readBytes(settingsDir() / "keyconfig.txt"), content)
+            << "an existing key file is never rewritten";
     }
 }
 
 TEST_F(LunnetProgram, NoDisplayIsAStartUpFailure) {
-    const auto result = run({"--window"}, {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", ""}});
+    const auto result =
+        run({"--window"}, {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", ""}});
     EXPECT_EQ(result.exitCode, 1);
     // One line of ours (libraries may print their own complaints around it).
     std::istringstream lines(result.err);
     std::vector<std::string> ours;
     for (std::string line; std::getline(lines, line);) {
-        if (line.rfind("lunnet:", 0) == 0) ours.push_back(line);
+        if (line.rfind("lunnet:", 0) == 0) {
+            ours.push_back(line);
+        }
     }
     ASSERT_EQ(ours.size(), 1u) << result.err;
     EXPECT_EQ(ours[0].rfind("lunnet: could not initialise SDL: ", 0), 0u) << result.err;

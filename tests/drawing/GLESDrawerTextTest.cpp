@@ -263,7 +263,6 @@ TEST_F(GLESDrawerText, CharactersOutsideTheAtlasAreLoadedOnDemand) {
     EXPECT_EQ(differences(directFrame, cached(text, layout)), 0);
     const InkBox omega = inkBox(direct(L"\u03a9"));
     EXPECT_FALSE(omega.empty());
-
 }
 
 TEST_F(GLESDrawerText, AFullAtlasGoesOnInANewTexture) {
@@ -320,7 +319,8 @@ TEST_F(GLESDrawerText, TilingAfterALateGlyphRepeatsAgain) {
     frame(tiled);
     direct(L"\u00e9");
     frame(tiled);
-    EXPECT_EQ(pixelbuffers::textureParameter(drawer->getImage(L"SansA")->texture, GL_TEXTURE_WRAP_S), GL_REPEAT);
+    EXPECT_EQ(pixelbuffers::textureParameter(drawer->getImage(L"SansA")->texture, GL_TEXTURE_WRAP_S),
+              GL_REPEAT);
 }
 
 TEST_F(GLESDrawerText, AMissingFontIsLoggedAndDrawsNothing) {

@@ -1371,7 +1371,8 @@ TEST_F(GLImmediateDrawer, TilingAfterALateGlyphRepeatsAgain) {
     tiled();
     drawnAlone(L"\u00e9");
     tiled();
-    EXPECT_EQ(pixelbuffers::textureParameter(drawer->getImage(L"SansA")->texture, GL_TEXTURE_WRAP_S), GL_REPEAT);
+    EXPECT_EQ(pixelbuffers::textureParameter(drawer->getImage(L"SansA")->texture, GL_TEXTURE_WRAP_S),
+              GL_REPEAT);
 }
 
 TEST_F(GLImmediateDrawer, MissingGlyphsFillTheAtlasThenNewTextures) {

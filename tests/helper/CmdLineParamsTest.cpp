@@ -119,8 +119,10 @@ TEST_F(CmdLineParamsTest, HelpPrintsUsageOnceAndIsNeverRemembered) {
     const decltype(recorder.calls) expected = {{L"help", L""}};
     EXPECT_EQ(recorder.calls, expected);
     const std::string text = usage.str();
-    EXPECT_EQ(text.find("\nLunnet\n\nUsage:\nlunnet -help -w [val] -h [val] -win -m -d [val] -a [val] -debug -help\n"),
-              0u);
+    EXPECT_EQ(
+        text.find(
+            "\nLunnet\n\nUsage:\nlunnet -help -w [val] -h [val] -win -m -d [val] -a [val] -debug -help\n"),
+        0u);
     EXPECT_NE(config().find("-help 0\n"), std::string::npos);
 
     // A "-help 1" written by hand is ignored too.
@@ -136,14 +138,17 @@ TEST_F(CmdLineParamsTest, HelpPrintsUsageOnceAndIsNeverRemembered) {
 TEST_F(CmdLineParamsTest, UsageTextIsExact) {
     parse({L"-help"});
     const std::string expected =
-        "\nLunnet\n\nUsage:\nlunnet -help -w [val] -h [val] -win -m -d [val] -a [val] -debug -help\n\nFlags:\n"
+        "\nLunnet\n\nUsage:\nlunnet -help -w [val] -h [val] -win -m -d [val] -a [val] -debug "
+        "-help\n\nFlags:\n"
         "--width [val] | -w [val]:\tSet the width of the window.\n"
         "--height [val] | -h [val]:\tSet the height of the window.\n"
         "--window | -win:\t\tSets whether to start the game in a window rather than fullscreen.\n"
         "--mute | -m:\t\tSwitches off the sound output.\n"
-        "--drawer [name] | -d [name]:\t\tSets the renderer to use. Can be GLESDrawer (newer, more efficient) or "
+        "--drawer [name] | -d [name]:\t\tSets the renderer to use. Can be GLESDrawer (newer, more efficient) "
+        "or "
         "GLImmediateDrawer (older, more compatible).\n"
-        "--audio-api [name] | -a [name]:\t\tSets the audio API to use.  Can be SDL, DirectSound, ASIO, MME, ALSA, "
+        "--audio-api [name] | -a [name]:\t\tSets the audio API to use.  Can be SDL, DirectSound, ASIO, MME, "
+        "ALSA, "
         "JACK, OSS, CoreAudio.\n"
         "--debug | -debug:\t\t\t\tOutput debug info to <home dir>/QuorlDebugFile<some long number>.txt.\n"
         "--help | -help:\t\t\t\tDisplay this help.\n";
@@ -171,10 +176,19 @@ TEST(CmdLineParams, ReadInteger) {
         bool ok;
         int value;
     } cases[] = {
-        {L"800", true, 800},      {L"800x600", true, 800}, {L"  -12", true, -12},   {L"+7", true, 7},
-        {L"-1", true, -1},        {L"", false, 99},        {L"abc", false, 99},     {L"-", false, 99},
-        {L"--window", false, 99}, {L"2147483647", true, INT_MAX},                   {L"-2147483648", true, INT_MIN},
-        {L"2147483648", false, 99},                        {L"99999999999999999999", false, 99},
+        {L"800", true, 800},
+        {L"800x600", true, 800},
+        {L"  -12", true, -12},
+        {L"+7", true, 7},
+        {L"-1", true, -1},
+        {L"", false, 99},
+        {L"abc", false, 99},
+        {L"-", false, 99},
+        {L"--window", false, 99},
+        {L"2147483647", true, INT_MAX},
+        {L"-2147483648", true, INT_MIN},
+        {L"2147483648", false, 99},
+        {L"99999999999999999999", false, 99},
     };
     for (const auto& c : cases) {
         int value = 99;

@@ -21,7 +21,8 @@ std::vector<CmdLineParam> twoParams() {
 }  // namespace
 
 TEST(ConfigFile, DefaultPathIsInTheApplicationDataFolder) {
-    EXPECT_EQ(ConfigFile::defaultPath(), std::filesystem::path(std::getenv("XDG_CONFIG_HOME")) / "Lunnet" / "config.txt");
+    EXPECT_EQ(ConfigFile::defaultPath(),
+              std::filesystem::path(std::getenv("XDG_CONFIG_HOME")) / "Lunnet" / "config.txt");
 }
 
 TEST(ConfigFile, ReadingRules) {
@@ -67,7 +68,9 @@ TEST(ConfigFile, BadFilesNeverStopTheProgram) {
     TempDir dir;
     const auto path = dir / "config.txt";
     std::string binary;
-    for (int i = 0; i < 3000; ++i) binary += static_cast<char>(i * 37 & 0xFF);
+    for (int i = 0; i < 3000; ++i) {
+        binary += static_cast<char>(i * 37 & 0xFF);
+    }
     const std::string contents[] = {
         "",
         binary,

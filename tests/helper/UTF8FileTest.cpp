@@ -25,7 +25,9 @@ std::vector<std::wstring> readAllLines(const std::filesystem::path& path, bool* 
         const bool atEnd = file.readLine(line);
         lines.push_back(line);
         if (atEnd) {
-            if (lastResult != nullptr) *lastResult = atEnd;
+            if (lastResult != nullptr) {
+                *lastResult = atEnd;
+            }
             break;
         }
     }
@@ -75,7 +77,7 @@ TEST(UTF8File, Utf8ToWideConversion) {
         {std::string("a\0b", 3), L"a"},  // up to the first zero byte
         {"\xFF", L"\uFFFD"},
         {"a\x80z", L"a\uFFFDz"},
-        {"\xC0\xAF", L"\uFFFD\uFFFD"},           // overlong
+        {"\xC0\xAF", L"\uFFFD\uFFFD"},            // overlong
         {"\xED\xA0\x80", L"\uFFFD\uFFFD\uFFFD"},  // encoded surrogate
         {"\xE2\x82", L"\uFFFD"},                  // cut short at the end
         {"\xE2\x82x", L"\uFFFDx"},
@@ -228,9 +230,10 @@ TEST(UTF8File, SetFilePathWarnsWhenAPathIsSet) {
     file.setFilePath((dir / "a.txt").wstring());
     EXPECT_TRUE(log.messages.empty());
     file.setFilePath((dir / "b.txt").wstring());
-    EXPECT_TRUE(log.contains(
-        L"UTF8File::setFilePath(): filePath is not empty. Are you sure you haven't already started writing to "
-        L"a file?"));
+    EXPECT_TRUE(
+        log.contains(L"UTF8File::setFilePath(): filePath is not empty. Are you sure you haven't already "
+                     L"started writing to "
+                     L"a file?"));
     file.write(L"b", true);
     EXPECT_EQ(readBytes(dir / "b.txt"), kBom + "b");
     EXPECT_FALSE(std::filesystem::exists(dir / "a.txt"));

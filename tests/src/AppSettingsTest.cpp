@@ -52,9 +52,12 @@ TEST(AppSettings, HandleParamKeepsTheFirstValue) {
 
 TEST(AppSettings, CreateDrawerPicksTheRendererByExactName) {
     GLTestWindow window(64, 64);
-    if (!window.isOpen()) GTEST_SKIP() << "needs a display";
+    if (!window.isOpen()) {
+        GTEST_SKIP() << "needs a display";
+    }
     AppSettings settings;
-    EXPECT_NE(std::dynamic_pointer_cast<GLImmediateDrawer>(settings.createDrawer(L"GLImmediateDrawer")), nullptr);
+    EXPECT_NE(std::dynamic_pointer_cast<GLImmediateDrawer>(settings.createDrawer(L"GLImmediateDrawer")),
+              nullptr);
     for (const wchar_t* name : {L"", L"0", L"GLESDrawer", L"glimmediatedrawer", L"anything"}) {
         EXPECT_NE(std::dynamic_pointer_cast<GLESDrawer>(settings.createDrawer(name)), nullptr) << name;
     }

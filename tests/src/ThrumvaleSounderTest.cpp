@@ -401,7 +401,8 @@ TEST_F(ThrumvaleSounderTest, ColumnsFollowTheFileNamesAndOddLinesAreHandled) {
     };
     for (int column = 0; column < 4; ++column) {
         for (int row = 0; row < 8; ++row) {
-            EXPECT_EQ(table.lookup(row, column), expected[column][row]) << "row " << row << ", column " << column;
+            EXPECT_EQ(table.lookup(row, column), expected[column][row])
+                << "row " << row << ", column " << column;
         }
     }
     EXPECT_EQ(table.getValueCount(0), 6);
@@ -437,7 +438,8 @@ TEST_F(ThrumvaleSounderTest, ColumnsFollowTheFileNamesAndOddLinesAreHandled) {
     EXPECT_EQ(sounder->getDistanceVoices().getVoice(0).getFrequency(), 137.5f);
     int missing = 0;
     for (const std::wstring& message : log.messages) {
-        missing += message == L"ThrumvaleSounder: No pitch for row 0, column 1 (of 4 columns); no note." ? 1 : 0;
+        missing +=
+            message == L"ThrumvaleSounder: No pitch for row 0, column 1 (of 4 columns); no note." ? 1 : 0;
     }
     EXPECT_EQ(missing, 1);
 }
