@@ -4,6 +4,7 @@
 #include <GL/glew.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include <string>
 #include <utility>
 
+#include "engine/drawing/DrawingArea.h"
 #include "engine/drawing/GLTextures.h"
 #include "engine/drawing/TextureAtlas.h"
 #include "engine/helper/DebugLog.h"
@@ -135,31 +137,7 @@ bool GLESDrawer::isSupported() {
 }
 
 void GLESDrawer::initialise(int windowWidth, int windowHeight, const AppSettings& settings) {
-    if (windowWidth < 1 || windowHeight < 1) {
-        LOG(L"GLESDrawer: Invalid window dimensions " << windowWidth << L"x" << windowHeight
-                                                      << L"; using at least 1x1.");
-        windowWidth = std::max(windowWidth, 1);
-        windowHeight = std::max(windowHeight, 1);
-    }
-    windowSize[0] = static_cast<float>(windowWidth);
-    windowSize[1] = static_cast<float>(windowHeight);
-    if (settings.drawingAreaWidth < 1 || settings.drawingAreaHeight < 1) {
-        LOG(L"GLESDrawer: Invalid drawing area dimensions "
-            << settings.drawingAreaWidth << L"x" << settings.drawingAreaHeight << L"; using 1280x720.");
-        drawingArea[0] = 1280.0f;
-        drawingArea[1] = 720.0f;
-    } else {
-        drawingArea[0] = static_cast<float>(settings.drawingAreaWidth);
-        drawingArea[1] = static_cast<float>(settings.drawingAreaHeight);
-    }
-
-    const float windowRatio = windowSize[1] / windowSize[0];
-    const float areaRatio = drawingArea[1] / drawingArea[0];
-    if (settings.scalingMode == MatchWindowAspect && areaRatio != windowRatio) {
-        drawingArea[1] = drawingArea[0] * windowRatio;
-    }
-    LOG(L"GLESDrawer: Window dimensions: " << windowSize[0] << L"x" << windowSize[1]);
-    LOG(L"GLESDrawer: Drawing area dimensions: " << drawingArea[0] << L"x" << drawingArea[1]);
+    drawingarea::setSizes(L"GLESDrawer", windowWidth, windowHeight, settings, windowSize, drawingArea);
 
     ensureGlew();
     LOG(L"GLESDrawer: OpenGL implementation = " << glString(GL_VENDOR) << L" : " << glString(GL_RENDERER)
@@ -172,32 +150,10 @@ void GLESDrawer::initialise(int windowWidth, int windowHeight, const AppSettings
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
 
-    viewportRect[0] = viewportRect[1] = viewportRect[2] = viewportRect[3] = 0.0f;
-    if (settings.scalingMode == KeepRatio && areaRatio != windowRatio) {
-        if (areaRatio > windowRatio) {
-            // The area is relatively taller: bars left and right.
-            viewportRect[2] = drawingArea[0] / drawingArea[1] * windowSize[1];
-            viewportRect[3] = windowSize[1];
-            viewportRect[0] = (windowSize[0] - viewportRect[2]) * 0.5f;
-            viewportRect[1] = 0.0f;
-        } else {
-            // Relatively wider: bars above and below.
-            viewportRect[2] = windowSize[0];
-            viewportRect[3] = areaRatio * windowSize[0];
-            viewportRect[0] = 0.0f;
-            viewportRect[1] = (windowSize[1] - viewportRect[3]) * 0.5f;
-        }
-        LOG(L"GLESDrawer: KeepRatio; setting viewport to: " << viewportRect[0] << L"x" << viewportRect[1]
-                                                            << L" : " << viewportRect[2] << L"x"
-                                                            << viewportRect[3]);
+    if (drawingarea::windowViewport(L"GLESDrawer", settings.scalingMode, windowSize, drawingArea,
+                                    viewportRect)) {
         glViewport(truncated(viewportRect[0]), truncated(viewportRect[1]), truncated(viewportRect[2]),
                    truncated(viewportRect[3]));
-    }
-    if (viewportRect[2] <= 0.0f) {
-        viewportRect[2] = windowSize[0];
-    }
-    if (viewportRect[3] <= 0.0f) {
-        viewportRect[3] = windowSize[1];
     }
 
     LOG(L"GLESDrawer: Loading default shader.");
@@ -580,14 +536,8 @@ void GLESDrawer::readPixels(std::vector<unsigned char>& rgbOut) {
 }
 
 void GLESDrawer::setViewport(const float* pos, const float* size) {
-    const float areaWidth = drawingArea[0];
-    const float areaHeight = drawingArea[1];
-    const GLint h = truncated(size[1] / areaHeight * viewportRect[3]);
-    const GLint w = truncated(size[0] / areaWidth * viewportRect[2]);
-    const GLint x = truncated(pos[0] / areaWidth * viewportRect[2]) + truncated(viewportRect[0]);
-    const GLint y = truncated(viewportRect[1]) + truncated(viewportRect[3]) -
-                    truncated(pos[1] / areaHeight * viewportRect[3]) - h;
-    glViewport(x, y, w, h);
+    const std::array<int, 4> rect = drawingarea::subViewport(pos, size, drawingArea, viewportRect);
+    glViewport(rect[0], rect[1], rect[2], rect[3]);
     projection.setOrtho(0.0f, size[0], size[1], 0.0f);
     uploadProjection();
 }
