@@ -1006,24 +1006,12 @@ void GLESDrawer::drawTiledImage(const std::wstring& name, const float* pos, cons
 // Text
 
 void GLESDrawer::loadFont(const std::wstring& fontFileName, float pixelSize, const std::wstring& fontName) {
-    const std::wstring path = FontAtlas::findFontFile(fontFileName);
-    LOG(L"GLESDrawer: Loading font face " << fontFileName << L" to " << fontName);
-    if (path.empty() || !FilePath(path).exists()) {
-        LOG(L"GLESDrawer: Font file " << path << L" doesn't exist.");
-        return;
-    }
-    // A second atlas under the same name would register its glyphs over the first one's.
-    if (fonts.find(fontName) != fonts.end()) {
-        LOG(L"GLESDrawer: Font " << fontName << L" is loaded already; it stays as it is.");
+    std::shared_ptr<FontAtlas> atlas =
+        gltextures::createFont(L"GLESDrawer", *fontAtlasCreator, fonts, fontFileName, pixelSize, fontName);
+    if (atlas == nullptr) {
         return;
     }
     DrawerFont& font = fonts[fontName];
-    std::shared_ptr<FontAtlas> atlas = fontAtlasCreator->create(path, pixelSize, font.glyphs, fontName);
-    if (atlas == nullptr || font.glyphs.empty() || atlas->numImages < 1) {
-        LOG(L"GLESDrawer: Could not load font file: " << path);
-        fonts.erase(fontName);
-        return;
-    }
     const int size = atlas->getAtlasSize();
     loadTextureAtlas(atlas->takePixels(), size, size, atlas.get());
     auto first = images.find(atlas->images[0].name);

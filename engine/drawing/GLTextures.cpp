@@ -9,6 +9,7 @@
 
 #include "engine/SDL2.0Backend/SDL2_0ImageLoader.h"
 #include "engine/helper/DebugLog.h"
+#include "engine/helper/FilePath.h"
 
 // The built-in PNG, compiled into the program from assets/DefaultLine.png.
 extern const unsigned char DefaultLine_png[];
@@ -50,6 +51,31 @@ int powerOfTwo(int n) {
         result *= 2;
     }
     return result;
+}
+
+std::shared_ptr<FontAtlas> createFont(const wchar_t* renderer, FontAtlas::Creator& creator,
+                                      std::map<std::wstring, DrawerFont>& fonts,
+                                      const std::wstring& fontFileName, float pixelSize,
+                                      const std::wstring& fontName) {
+    const std::wstring path = FontAtlas::findFontFile(fontFileName);
+    LOG(renderer << L": Loading font face " << fontFileName << L" to " << fontName);
+    if (path.empty() || !FilePath(path).exists()) {
+        LOG(renderer << L": Font file " << path << L" doesn't exist.");
+        return nullptr;
+    }
+    // A second atlas under the same name would register its glyphs over the first one's.
+    if (fonts.find(fontName) != fonts.end()) {
+        LOG(renderer << L": Font " << fontName << L" is loaded already; it stays as it is.");
+        return nullptr;
+    }
+    DrawerFont& font = fonts[fontName];
+    std::shared_ptr<FontAtlas> atlas = creator.create(path, pixelSize, font.glyphs, fontName);
+    if (atlas == nullptr || font.glyphs.empty() || atlas->numImages < 1) {
+        LOG(renderer << L": Could not load font file: " << path);
+        fonts.erase(fontName);
+        return nullptr;
+    }
+    return atlas;
 }
 
 unsigned char* padToPowerOfTwo(const unsigned char* rgba, int width, int height, int textureWidth,

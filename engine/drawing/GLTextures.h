@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -35,6 +36,15 @@ unsigned char* drawDefaultLinePixels();
 // (which logs as it decodes), as a new[] array; should that fail, logged and drawn in code.
 // `rendererName` starts the log line.
 unsigned char* loadDefaultLinePixels(const wchar_t* rendererName);
+
+// The first half of a renderer's loadFont: finds the font file, refuses a name already loaded
+// and has `creator` render the atlas into a new entry of `fonts`, each step logged with
+// `renderer` in front. Returns the atlas, whose pixels the renderer then loads as a texture
+// atlas, or null (nothing added) when the font cannot be loaded.
+std::shared_ptr<FontAtlas> createFont(const wchar_t* renderer, FontAtlas::Creator& creator,
+                                      std::map<std::wstring, DrawerFont>& fonts,
+                                      const std::wstring& fontFileName, float pixelSize,
+                                      const std::wstring& fontName);
 
 // Largest texture side worked out; far beyond what any driver accepts.
 constexpr int kMaxDimension = 1 << 30;
