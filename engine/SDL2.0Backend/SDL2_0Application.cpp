@@ -20,9 +20,10 @@
 
 namespace {
 
-constexpr float kStepSeconds = 0.016666668f;     // one simulation step, 1/60 s
-constexpr float kMaxAccumulated = 0.020833334f;  // 1/48 s: never more than one step per frame
-constexpr float kSmoothing = 0.03125f;           // the frame time moves 1/32 of the way per frame
+constexpr float kStepSeconds = 0.016666668f;      // one simulation step, 1/60 s
+constexpr float kTwoSteps = 2.0f * kStepSeconds;  // what would make a second step in one frame
+constexpr float kMaxAccumulated = 0.020833334f;   // 1/48 s: what is left when that happens
+constexpr float kSmoothing = 0.03125f;            // the frame time moves 1/32 of the way per frame
 
 std::wstring widen(const char* text) {
     std::wstring wide;
@@ -376,7 +377,10 @@ void SDL2_0Application::runFrame() {
 void SDL2_0Application::advanceClock(float elapsed) {
     smoothedFrameTime += (elapsed - smoothedFrameTime) * kSmoothing;
     accumulator += smoothedFrameTime;
-    if (accumulator > kMaxAccumulated) {
+    // At most one step per frame: a slow frame slows the game down instead of making it catch
+    // up. Time is thrown away only when it would make a second step, so frames shorter than a
+    // step (displays above 60 Hz) lose nothing and the simulation keeps real time.
+    if (accumulator >= kTwoSteps) {
         accumulator = kMaxAccumulated;
     }
     while (accumulator >= kStepSeconds) {

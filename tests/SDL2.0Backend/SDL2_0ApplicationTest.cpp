@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -148,6 +150,56 @@ TEST_F(SDL2_0ApplicationTest, FrameClock) {
     EXPECT_NEAR(state().updates, 600 + 12, 30);
     EXPECT_LT(app->getAccumulator(), 0.016666668f);
 }
+
+// Steady frames of one length, with the tick count in whole milliseconds as SDL gives it: how
+// many steps a minute of real time makes once the smoothed frame time has settled.
+struct SteadyFrames {
+    const char* name;
+    double framesPerSecond;
+    int stepsPerMinute;  // what the game should run
+    int tolerance;
+};
+
+class SDL2_0ApplicationFrameClock : public SDL2_0ApplicationTest,
+                                    public testing::WithParamInterface<SteadyFrames> {};
+
+TEST_P(SDL2_0ApplicationFrameClock, RunsRealTimeUpToOneStepPerFrame) {
+    const SteadyFrames& frames = GetParam();
+    const double period = 1.0 / frames.framesPerSecond;
+    long frame = 0;
+    uint32_t lastTicks = 0;
+    auto runFor = [&](double seconds) {
+        const long end = frame + std::lround(seconds / period);
+        while (frame < end) {
+            ++frame;
+            const auto ticks =
+                static_cast<uint32_t>(std::floor(static_cast<double>(frame) * period * 1000.0 + 1e-9));
+            const float elapsed = static_cast<float>(ticks - lastTicks) * 0.001f;
+            lastTicks = ticks;
+            const int before = state().updates;
+            app->advanceClock(elapsed);
+            ASSERT_LE(state().updates - before, 1) << "never two steps in one frame";
+        }
+    };
+    runFor(5.0);  // the smoothed frame time settles
+    const int settled = state().updates;
+    runFor(60.0);
+    EXPECT_NEAR(state().updates - settled, frames.stepsPerMinute, frames.tolerance);
+}
+
+INSTANTIATE_TEST_SUITE_P(SDL2_0ApplicationTest, SDL2_0ApplicationFrameClock,
+                         testing::Values(
+                             // Displays from 60 to 240 Hz: 60 steps per second of real time, within 0.5 %.
+                             SteadyFrames{"Hz60", 60.0, 3600, 18}, SteadyFrames{"Hz62_5", 62.5, 3600, 18},
+                             SteadyFrames{"Hz72", 72.0, 3600, 18}, SteadyFrames{"Hz75", 75.0, 3600, 18},
+                             SteadyFrames{"Hz90", 90.0, 3600, 18}, SteadyFrames{"Hz120", 120.0, 3600, 18},
+                             SteadyFrames{"Hz144", 144.0, 3600, 18}, SteadyFrames{"Hz165", 165.0, 3600, 18},
+                             SteadyFrames{"Hz240", 240.0, 3600, 18},
+                             // Slower than a step per frame: one step every frame, the game slows down.
+                             SteadyFrames{"Hz50", 50.0, 3000, 0}, SteadyFrames{"Hz30", 30.0, 1800, 0}),
+                         [](const testing::TestParamInfo<SteadyFrames>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(SDL2_0ApplicationTest, KeyEventsBecomeActions) {
     app->getKeyManager().bind(L"Jump", L"Space", false);
