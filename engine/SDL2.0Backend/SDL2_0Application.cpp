@@ -108,6 +108,8 @@ void SDL2_0Application::init(CmdLineParams& params) {
     globalData = settings.createGlobalData();
 
     if (!initVideo()) {
+        // What made start-up fail (a size no window can have, say) must not stop the next start.
+        params.revertConfigFile();
         return;
     }
     initAudio();

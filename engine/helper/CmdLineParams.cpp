@@ -1,10 +1,15 @@
 #include "engine/helper/CmdLineParams.h"
 
 #include <climits>
+#include <cstdio>
 #include <cwctype>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 
 #include "engine/helper/ConfigFile.h"
+#include "engine/helper/DebugLog.h"
+#include "engine/helper/FilePath.h"
 #include "engine/helper/GameInfo.h"
 #include "engine/helper/UTF8File.h"
 
@@ -30,7 +35,16 @@ void CmdLineParams::addParam(const std::wstring& name, const std::wstring& longF
 }
 
 void CmdLineParams::parse() {
-    ConfigFile config(params);
+    configPath = ConfigFile::defaultPath();
+    configBefore.reset();
+    std::string narrowPath;
+    UTF8File::wstringToChar(configPath, narrowPath);
+    if (FilePath(configPath).exists()) {
+        std::ifstream in(narrowPath, std::ios::binary);
+        configBefore.emplace(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+    ConfigFile config(params, configPath);
     const bool fileExisted = config.existed();
 
     // Index-based: a callback may not add parameters, but the records must not be copied
@@ -74,6 +88,27 @@ void CmdLineParams::parse() {
         if (isHelp(param)) {
             config.set(param.shortForm, L"0");
         }
+    }
+}
+
+void CmdLineParams::revertConfigFile() {
+    if (configPath.empty()) {
+        return;
+    }
+    std::string narrowPath;
+    UTF8File::wstringToChar(configPath, narrowPath);
+    if (!configBefore) {
+        std::remove(narrowPath.c_str());
+        LOG(L"CmdLineParams: Start-up failed; removed the new settings file " << configPath);
+        return;
+    }
+    std::ofstream out(narrowPath, std::ios::binary | std::ios::trunc);
+    out.write(configBefore->data(), static_cast<std::streamsize>(configBefore->size()));
+    out.close();
+    if (out.fail()) {
+        LOG(L"CmdLineParams: Start-up failed, and the settings file could not be put back: " << configPath);
+    } else {
+        LOG(L"CmdLineParams: Start-up failed; the settings file is as it was before: " << configPath);
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -34,6 +35,9 @@ public:
     void addParam(const std::wstring& name, const std::wstring& longForm, const std::wstring& shortForm,
                   bool takesValue, const std::wstring& defaultValue, CmdLineCallback* callback);
     void parse();
+    // Puts config.txt back as it was before the last parse rewrote it (removes it when there
+    // was none): a start-up that failed must not remember the values that made it fail.
+    void revertConfigFile();
 
     // Prints the usage text for "help"; ignores every other parameter.
     void handleParam(const CmdLineParam& param, const std::wstring& value) override;
@@ -54,4 +58,7 @@ private:
     std::vector<std::wstring> arguments;
     std::vector<CmdLineParam> params;
     std::ostream* usageStream = nullptr;
+    // config.txt's bytes before the last parse; empty optional when it did not exist.
+    std::optional<std::string> configBefore;
+    std::wstring configPath;  // empty until parse has run
 };

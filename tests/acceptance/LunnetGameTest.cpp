@@ -50,11 +50,16 @@ protected:
     // event; returns its debug log.
     std::string play(const std::vector<std::string>& arguments,
                      const std::map<std::string, std::string>& environment) {
+        return playCommand(gameCommand(arguments), environment);
+    }
+
+    std::string playCommand(const std::vector<std::string>& command,
+                            const std::map<std::string, std::string>& environment) {
         if (std::getenv("DISPLAY") == nullptr) {
             ADD_FAILURE() << "needs a display (scripts/test.sh provides one)";
             return "";
         }
-        testsupport::BackgroundProcess game(gameCommand(arguments), gameEnvironment(environment), 120);
+        testsupport::BackgroundProcess game(command, gameEnvironment(environment), 120);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (game.running() && std::chrono::steady_clock::now() < deadline &&
                debugLog().find("SDL2_0Application: New state created: GamePlayState") == std::string::npos) {
@@ -95,6 +100,40 @@ TEST_F(LunnetGame, FixedFunctionRendererByName) {
     EXPECT_EQ(log.find("GLESDrawer: "), std::string::npos) << "the shader renderer is never made";
     EXPECT_NE(log.find("GLImmediateDrawer: "), std::string::npos);
     EXPECT_NE(log.find("SDL2_0Application: New state created: GamePlayState"), std::string::npos);
+}
+
+// A size no window can have ends start-up (exit 1) and leaves config.txt as it was, so the next
+// plain start, which takes its values and flags from the file, starts the game.
+TEST_F(LunnetGame, AFailedStartLeavesTheSettingsAsTheyWere) {
+    const std::filesystem::path config = home / ".config" / "Lunnet" / "config.txt";
+    play({}, {});
+    ASSERT_EQ(exitCode, 0);
+    const std::string before = testsupport::readBytes(config);
+    ASSERT_NE(before.find("-w 640\n"), std::string::npos) << before;
+
+    const auto refused = testsupport::runProcess({LUNNET_EXE_PATH, "-w", "80000"}, gameEnvironment({}));
+    EXPECT_EQ(refused.exitCode, 1) << refused.err;
+    EXPECT_NE(refused.err.find("lunnet: could not create the window"), std::string::npos) << refused.err;
+    EXPECT_EQ(testsupport::readBytes(config), before);
+
+    for (const auto& entry : std::filesystem::directory_iterator(home.get())) {
+        if (entry.path().filename().string().rfind("QuorlDebugFile-", 0) == 0) {
+            std::filesystem::remove(entry.path());
+        }
+    }
+    const std::string log = playCommand({LUNNET_EXE_PATH}, {});
+    EXPECT_NE(log.find("SDL2.0Application: Screen width = 640; Screen height = 360"), std::string::npos)
+        << log;
+    EXPECT_NE(log.find("SDL2_0Application: New state created: GamePlayState"), std::string::npos);
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(testsupport::readBytes(config), before) << "a plain start keeps what the file says";
+}
+
+// A start-up that fails before any settings file existed leaves none behind.
+TEST_F(LunnetGame, AFailedFirstStartLeavesNoSettingsFile) {
+    const auto refused = testsupport::runProcess({LUNNET_EXE_PATH, "-w", "80000"}, gameEnvironment({}));
+    EXPECT_EQ(refused.exitCode, 1) << refused.err;
+    EXPECT_FALSE(std::filesystem::exists(home / ".config" / "Lunnet" / "config.txt"));
 }
 
 namespace {
