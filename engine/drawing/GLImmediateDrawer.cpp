@@ -919,6 +919,10 @@ void GLImmediateDrawer::drawConnectedLine(const std::wstring& imageName, const s
                                           const std::vector<ColourRGB>& colours,
                                           const std::vector<float>& alphas) {
     const size_t count = points.size();
+    if (count < 2) {
+        LOG(L"GLImmediateDrawer: drawConnectedLine() needs at least two points; got " << count << L".");
+        return;
+    }
     // Segment i joins points i and i + 1 and needs point i + 2 for its direction there.
     if (count < 4) {
         return;

@@ -1060,8 +1060,12 @@ TEST_F(GLImmediateDrawer, ConnectedLineQuadCounts) {
         const std::vector<ColourRGB> colours(c.perPoint, ColourRGB{1.0f, 1.0f, 1.0f});
         const std::vector<float> alphas(c.perPoint, 1.0f);
         const std::uint64_t before = drawer->getQuadsDrawn();
+        LogCapture log;
         drawer->drawConnectedLine(L"-default-line-", c.points, halfWidths, colours, alphas);
         EXPECT_EQ(drawer->getQuadsDrawn() - before, c.quads);
+        // Two points are a line of no length; fewer cannot be drawn at all.
+        EXPECT_EQ(log.containsPrefix(L"GLImmediateDrawer: drawConnectedLine() needs at least two points"),
+                  c.points.size() < 2);
     }
     drawer->endFrame();
 
