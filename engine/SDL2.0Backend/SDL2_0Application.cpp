@@ -11,6 +11,7 @@
 #include "engine/SDL2.0Backend/GlobalData.h"
 #include "engine/SDL2.0Backend/LoadingScreen.h"
 #include "engine/SDL2.0Backend/SDL2_0AudioDevice.h"
+#include "engine/SDL2.0Backend/SDL2_0WindowSize.h"
 #include "engine/drawing/Drawer.h"
 #include "engine/helper/DebugLog.h"
 #include "engine/helper/GameInfo.h"
@@ -249,6 +250,7 @@ bool SDL2_0Application::initVideo() {
     int drawableWidth = width;
     int drawableHeight = height;
     SDL_GL_GetDrawableSize(window, &drawableWidth, &drawableHeight);
+    useSystemWindowSize(drawableWidth, drawableHeight);
     drawer = settings.createDrawer(drawerName);
     if (!drawer) {
         SDL_SetError("this system's OpenGL can run neither renderer");
@@ -270,6 +272,29 @@ bool SDL2_0Application::initVideo() {
     }
     LOG(L"SDL2.0Application: Initialised " << joysticks.size() << L" joysticks.");
     return true;
+}
+
+void SDL2_0Application::useSystemWindowSize(int& drawableWidth, int& drawableHeight) {
+    // SDL's drawable size is the size it asked for. Without a window manager a fullscreen
+    // window at a size other than the screen's keeps the size it was made with while SDL
+    // reports the screen's; with one, the manager may still be resizing it. So a different
+    // size is given a moment to come right before the window's own size is taken.
+    int systemWidth = drawableWidth;
+    int systemHeight = drawableHeight;
+    const Uint32 start = SDL_GetTicks();
+    while (getSystemWindowSize(window, systemWidth, systemHeight) &&
+           (systemWidth != drawableWidth || systemHeight != drawableHeight) && SDL_GetTicks() - start < 250) {
+        SDL_PumpEvents();
+        SDL_Delay(10);
+        SDL_GL_GetDrawableSize(window, &drawableWidth, &drawableHeight);
+    }
+    if (systemWidth != drawableWidth || systemHeight != drawableHeight) {
+        LOG(L"SDL2.0Application: SDL reports a drawable of " << drawableWidth << L"x" << drawableHeight
+                                                             << L" for a window of " << systemWidth << L"x"
+                                                             << systemHeight << L"; drawing for the window.");
+        drawableWidth = systemWidth;
+        drawableHeight = systemHeight;
+    }
 }
 
 void SDL2_0Application::initAudio() {

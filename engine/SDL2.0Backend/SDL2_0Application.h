@@ -82,6 +82,8 @@ public:
 private:
     void fail(const std::wstring& logLine, const char* what);
     bool initVideo();
+    // Replaces SDL's drawable size by the window's own where the two differ.
+    void useSystemWindowSize(int& drawableWidth, int& drawableHeight);
     void initAudio();
     void mapToDrawingArea(int x, int y, float out[2]) const;
 

@@ -136,6 +136,57 @@ TEST_F(LunnetGame, AFailedFirstStartLeavesNoSettingsFile) {
     EXPECT_FALSE(std::filesystem::exists(home / ".config" / "Lunnet" / "config.txt"));
 }
 
+// Fullscreen at a width other than the screen's, on an X server without a window manager: X
+// keeps the window at the size asked for (800 × 720, centred on the 1280 × 720 screen) while
+// SDL reports the screen's size. The picture is drawn for the window the system really made,
+// so the disc sits at the centre of the window.
+TEST_F(LunnetGame, FullscreenAtAnotherWidthDrawsForTheWindowItGot) {
+    testsupport::PrivateXServer xserver;
+    ASSERT_FALSE(xserver.name().empty()) << "Xvfb did not start: " << xserver.log();
+    testsupport::BackgroundProcess game({LUNNET_EXE_PATH, "-w", "800", "--debug"},
+                                        gameEnvironment({{"DISPLAY", xserver.name()}}), 120);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (debugLog().find("SDL2_0Application: New state created: GamePlayState") == std::string::npos) {
+        ASSERT_TRUE(game.running()) << "the game ended before it played:\n" << game.err() << debugLog();
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << debugLog();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+
+    // The whole screen as 8-bit RGB; the disc is the only pure white on it.
+    const std::filesystem::path shot = home / "screen.rgb";
+    const testsupport::ProcessResult taken =
+        testsupport::runProcess({"/usr/bin/import", "-display", xserver.name(), "-window", "root", "-depth",
+                                 "8", "rgb:" + shot.string()},
+                                {}, 60);
+    ASSERT_EQ(taken.exitCode, 0) << taken.err;
+    EXPECT_EQ(game.terminate(30.0), 0);
+    const std::string pixels = testsupport::readBytes(shot);
+    constexpr int kScreenWidth = 1280;
+    constexpr int kScreenHeight = 720;
+    ASSERT_EQ(pixels.size(), static_cast<size_t>(kScreenWidth * kScreenHeight * 3));
+    double sumX = 0.0;
+    double sumY = 0.0;
+    long white = 0;
+    for (int y = 0; y < kScreenHeight; ++y) {
+        for (int x = 0; x < kScreenWidth; ++x) {
+            const auto* rgb =
+                reinterpret_cast<const unsigned char*>(pixels.data()) + (y * kScreenWidth + x) * 3;
+            if (rgb[0] >= 250 && rgb[1] >= 250 && rgb[2] >= 250) {
+                sumX += x;
+                sumY += y;
+                ++white;
+            }
+        }
+    }
+    ASSERT_GT(white, 100) << "no disc on the screen";
+    // The window spans x 240 … 1040: its centre is the screen's.
+    EXPECT_NEAR(sumX / static_cast<double>(white), 640.0, 4.0);
+    EXPECT_NEAR(sumY / static_cast<double>(white), 360.0, 4.0);
+    const std::string log = debugLog();
+    EXPECT_NE(log.find("GLESDrawer: Window dimensions: 800x720"), std::string::npos) << log;
+}
+
 namespace {
 
 // Signed 16-bit little-endian samples as SDL's disk driver writes them.
