@@ -6,7 +6,7 @@
 // ten times as dense, with the random source fixed. Times are the thread's CPU time (this
 // machine may be shared); the wall-clock mean is given as well. A third case runs a world
 // whose flowers keep themselves going for ten minutes and checks that their number stays
-// within the world's flower limit (about a minute and a half of updates on a 2.6 GHz core).
+// within the world's flower limit (about half a minute of updates on a 2.6 GHz core).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -197,7 +197,7 @@ void BM_GamePlayStateRunawayPatch(benchmark::State& benchState) {
     for (auto _ : benchState) {
         GameRandom::seed(kSeed);
         GamePlayState state(&application, sounder);
-        limit = state.getFlowers().size();
+        limit = state.getFlowerLimit();
         state.getFlowers().clear();
         constexpr float kCentre = GamePlayState::kWorldSize / 2.0f;
         for (int i = 0; i < kPatchFlowers; ++i) {
