@@ -677,10 +677,12 @@ TEST_F(GamePlayState, LandingSeedPlantsNothingOnceTheWorldHoldsAsManyFlowersAsIt
         ::GamePlayState state(&application, sounder);
         state.plantClusters(c.extraClusters);
         const size_t limit = state.getFlowers().size();
+        EXPECT_EQ(state.getFlowerLimit(), limit);
         // Young flowers far from the seed, none of which dies in the next step.
+        const auto present = static_cast<size_t>(static_cast<std::ptrdiff_t>(limit) + c.offset);
         state.getFlowers().clear();
         const float elsewhere[2] = {500.0f, 500.0f};
-        for (size_t i = 0; i < limit + static_cast<size_t>(c.offset); ++i) {
+        for (size_t i = 0; i < present; ++i) {
             state.getFlowers().push_back(std::make_shared<Flower>(elsewhere, true));
         }
         const float origin[2] = {9000.0f, 9000.0f};
@@ -696,7 +698,7 @@ TEST_F(GamePlayState, LandingSeedPlantsNothingOnceTheWorldHoldsAsManyFlowersAsIt
         state.update();
         SCOPED_TRACE(testing::Message() << "extra clusters " << c.extraClusters << ", offset " << c.offset);
         EXPECT_TRUE(state.getSeeds().empty());
-        ASSERT_EQ(state.getFlowers().size(), limit + static_cast<size_t>(c.offset) + (c.planted ? 1u : 0u));
+        ASSERT_EQ(state.getFlowers().size(), present + (c.planted ? 1u : 0u));
         if (c.planted) {
             const Flower& planted = *state.getFlowers().back();
             EXPECT_EQ(planted.getStage(), 0);
