@@ -4,12 +4,15 @@
 // clusters near the centre, so its shots set off rings and ring chains. Reports the mean and
 // the worst time of one `update` and one `draw`, on the initial field and on a field planted
 // ten times as dense, with the random source fixed. Times are the thread's CPU time (this
-// machine may be shared); the wall-clock mean is given as well.
+// machine may be shared); the wall-clock mean is given as well. A third case runs a world
+// whose flowers keep themselves going for ten minutes and checks that their number stays
+// within the world's flower limit (about half a minute of updates on a 2.6 GHz core).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -164,5 +167,102 @@ void BM_GamePlayStateDenseField(benchmark::State& state) {
     runPlay(state, 9 * GamePlayState::kInitialClusters);
 }
 BENCHMARK(BM_GamePlayStateDenseField)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A runaway world: the field of a fixed second is planted (its size is the world's flower
+// limit), then cleared down to one dense patch of flowers around the centre. The scripted
+// mouse sweeps the player through the patch for the first minute, so its shots start ring
+// chains, then rests. The patch keeps itself going: its rings hit each other's flowers again
+// once their cooldown is over, every hit on a ripe flower releases a seed, and the seeds
+// plant flowers that join the chains. The session runs for kRunawayMinutes of game time and
+// prints, minute by minute, the flower and ring counts and the update time; the counters give
+// the peaks, the limit and the update's mean and worst time.
+constexpr int kRunawayMinutes = 10;
+constexpr int kStepsPerMinute = 3600;
+constexpr int kPatchFlowers = 400;
+constexpr float kPatchSide = 3000.0f;
+constexpr float kSweepRadius = 900.0f;
+
+void BM_GamePlayStateRunawayPatch(benchmark::State& benchState) {
+    gametest::FakeApplication application;
+    std::shared_ptr<ThrumvaleSounder> music = makeMusic();
+    std::shared_ptr<Sounder> sounder = music;
+
+    size_t limit = 0;
+    size_t mostFlowers = 0;
+    size_t mostRings = 0;
+    size_t mostSeeds = 0;
+    double totalUpdate = 0.0;
+    double worstUpdate = 0.0;
+    int notesAsked = 0;
+    for (auto _ : benchState) {
+        GameRandom::seed(kSeed);
+        GamePlayState state(&application, sounder);
+        limit = state.getFlowerLimit();
+        state.getFlowers().clear();
+        constexpr float kCentre = GamePlayState::kWorldSize / 2.0f;
+        for (int i = 0; i < kPatchFlowers; ++i) {
+            const float position[2] = {kCentre + kPatchSide * (GameRandom::next01() - 0.5f),
+                                       kCentre + kPatchSide * (GameRandom::next01() - 0.5f)};
+            state.getFlowers().push_back(std::make_shared<Flower>(position, false));
+        }
+
+        mostFlowers = mostRings = mostSeeds = 0;
+        totalUpdate = worstUpdate = 0.0;
+        double minuteUpdate = 0.0;
+        int minuteNotes = 0;
+        std::printf("runaway patch: limit %zu flowers\n", limit);
+        std::printf("%6s %8s %8s %8s %10s %8s\n", "minute", "flowers", "rings", "seeds", "update_ms",
+                    "notes/s");
+        for (int step = 0; step < kRunawayMinutes * kStepsPerMinute; ++step) {
+            if (step < kStepsPerMinute) {
+                // A circle around the centre, once every ten seconds.
+                const float angle = 2.0f * 3.14159265f * static_cast<float>(step) / 600.0f;
+                const float* target = state.getPlayer().getTarget();
+                const float mouse[2] = {640.0f + kCentre + kSweepRadius * std::cos(angle) - target[0],
+                                        360.0f + kCentre + kSweepRadius * std::sin(angle) - target[1]};
+                state.mouseMove(mouse);
+            }
+            const double start = threadSeconds();
+            state.update();
+            const double seconds = threadSeconds() - start;
+            music->process(nullptr, nullptr, 0);
+
+            totalUpdate += seconds;
+            minuteUpdate += seconds;
+            worstUpdate = std::max(worstUpdate, seconds);
+            mostFlowers = std::max(mostFlowers, state.getFlowers().size());
+            mostRings = std::max(mostRings, state.getRings().size());
+            mostSeeds = std::max(mostSeeds, state.getSeeds().size());
+            if ((step + 1) % kStepsPerMinute == 0) {
+                const int notes = state.getDistanceNoteCount() + state.getDirectionNoteCount();
+                std::printf("%6d %8zu %8zu %8zu %10.3f %8d\n", (step + 1) / kStepsPerMinute,
+                            state.getFlowers().size(), state.getRings().size(), state.getSeeds().size(),
+                            1e3 * minuteUpdate / kStepsPerMinute, (notes - minuteNotes) / 60);
+                minuteNotes = notes;
+                std::fflush(stdout);
+                minuteUpdate = 0.0;
+            }
+        }
+        notesAsked = state.getDistanceNoteCount() + state.getDirectionNoteCount();
+        benchState.SetIterationTime(totalUpdate);
+    }
+    constexpr double kSteps = kRunawayMinutes * kStepsPerMinute;
+    benchState.counters["flower_limit"] = static_cast<double>(limit);
+    benchState.counters["most_flowers"] = static_cast<double>(mostFlowers);
+    benchState.counters["most_rings"] = static_cast<double>(mostRings);
+    benchState.counters["most_seeds"] = static_cast<double>(mostSeeds);
+    benchState.counters["update_mean_ms"] = 1e3 * totalUpdate / kSteps;
+    benchState.counters["update_worst_ms"] = 1e3 * worstUpdate;
+    benchState.counters["notes_per_s"] = notesAsked / (kSteps / 60.0);
+    std::printf(
+        "runaway patch over %d minutes: limit %zu, most flowers %zu, most rings %zu, update mean "
+        "%.3f ms, worst %.3f ms: %s\n",
+        kRunawayMinutes, limit, mostFlowers, mostRings, 1e3 * totalUpdate / kSteps, 1e3 * worstUpdate,
+        mostFlowers <= limit ? "within the limit" : "ABOVE THE LIMIT");
+    if (mostFlowers > limit) {
+        benchState.SkipWithError("the flower count went above the limit");
+    }
+}
+BENCHMARK(BM_GamePlayStateRunawayPatch)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

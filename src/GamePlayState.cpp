@@ -129,6 +129,7 @@ void GamePlayState::plantClusters(int clusters) {
             position[1] += direction[1] * kClusterStep;
         }
     }
+    flowerLimit = std::max(flowerLimit, flowers.size());
 }
 
 const GridCell& GamePlayState::cellAt(float x, float y) const {
@@ -162,7 +163,12 @@ void GamePlayState::update() {
     for (size_t i = seeds.size(); i-- > 0;) {
         if (seeds[i]->step(kStep)) {
             const float* landing = seeds[i]->getPosition();
-            flowers.push_back(std::make_shared<Flower>(landing, true));
+            // A world that holds as many flowers as its field had takes no more: a patch whose
+            // rings keep each other going would otherwise double its flowers every minute or
+            // so. The skipped flower draws nothing, so the blobs take the next draws.
+            if (flowers.size() < flowerLimit) {
+                flowers.push_back(std::make_shared<Flower>(landing, true));
+            }
             blobs.spawnAt(landing);
             seeds[i].reset();
         }

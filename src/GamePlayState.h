@@ -27,7 +27,8 @@ struct GridCell {
 
 // The game proper: a square world 25600 units on a side, strewn with flowers, and the player's
 // disc. The player fires while it moves; bullets and rings make flowers send out rings and
-// play notes, flowers grow, seed and die. There is no goal: the state runs until "Escape".
+// play notes, flowers grow, seed and die. Seeds plant flowers only while the world holds
+// fewer than its planted field had. There is no goal: the state runs until "Escape".
 //
 // Time is counted in update steps (60 per second); every entity advances one step per
 // `update`. The lists are walked from the back wherever an element may be removed during the
@@ -73,7 +74,8 @@ public:
     // Each ring (from the first, including rings added during the pass) against every flower
     // whose edge its edge is crossing.
     void ringFlowerPass();
-    // Plants `clusters` random walks of 1 to 8 flowers each (the constructor plants 1024).
+    // Plants `clusters` random walks of 1 to 8 flowers each (the constructor plants 1024) and
+    // raises the flower limit to the count it leaves.
     void plantClusters(int clusters);
 
     // The world, for tests, benchmarks and tools.
@@ -83,6 +85,9 @@ public:
     [[nodiscard]] std::vector<std::shared_ptr<FlowerRing>>& getRings() { return rings; }
     [[nodiscard]] std::vector<std::shared_ptr<Seed>>& getSeeds() { return seeds; }
     [[nodiscard]] BlobField& getBlobs() { return blobs; }
+    // A seed that lands while the world holds this many flowers plants none (its blobs still
+    // burst): the size of the planted field.
+    [[nodiscard]] size_t getFlowerLimit() const { return flowerLimit; }
     [[nodiscard]] const std::array<GridCell, kCellsPerSide * kCellsPerSide>& getCells() const {
         return cells;
     }
@@ -110,6 +115,8 @@ private:
     // The cell in column i (along x) and row j (along y) is element 5 i + j.
     std::array<GridCell, kCellsPerSide * kCellsPerSide> cells{};
     std::shared_ptr<ThrumvaleSounder> music;
+    // The most flowers seeds may bring the world to: as many as the planted field had.
+    size_t flowerLimit = 0;
     // Where the flowers are, for the passes; the order of their hits is still list order.
     FlowerGrid flowerGrid;
     // Scratch list of the flowers one ring hits, kept to avoid allocating every step.

@@ -111,7 +111,9 @@ void referenceUpdate(::GamePlayState& state) {
     }
     for (size_t i = seeds.size(); i-- > 0;) {
         if (seeds[i]->step(1.0f)) {
-            flowers.push_back(std::make_shared<::Flower>(seeds[i]->getPosition(), true));
+            if (flowers.size() < state.getFlowerLimit()) {
+                flowers.push_back(std::make_shared<::Flower>(seeds[i]->getPosition(), true));
+            }
             blobs.spawnAt(seeds[i]->getPosition());
             seeds.erase(seeds.begin() + static_cast<std::ptrdiff_t>(i));
         }
@@ -659,6 +661,56 @@ TEST_F(GamePlayState, LandingSeedPlantsAStageZeroFlower) {
     EXPECT_GE(flown, 719.0f);
     EXPECT_LE(flown, 1441.0f);
     EXPECT_EQ(state->getBlobs().getBlobs().size(), 8u);
+}
+
+TEST_F(GamePlayState, LandingSeedPlantsNothingOnceTheWorldHoldsAsManyFlowersAsItsField) {
+    // The limit is the count the planted field left: the constructor's, plus any clusters
+    // planted afterwards. A seed landing at that count (or above it) still bursts into blobs.
+    struct Case {
+        int extraClusters;
+        int offset;  // flowers in the world when the seed lands, relative to the limit
+        bool planted;
+    };
+    const Case cases[] = {{0, -1, true}, {0, 0, false}, {0, 3, false}, {10, -1, true}, {10, 0, false}};
+    for (const Case& c : cases) {
+        GameRandom::seed(4242);
+        ::GamePlayState state(&application, sounder);
+        state.plantClusters(c.extraClusters);
+        const size_t limit = state.getFlowers().size();
+        EXPECT_EQ(state.getFlowerLimit(), limit);
+        // Young flowers far from the seed, none of which dies in the next step.
+        const auto present = static_cast<size_t>(static_cast<std::ptrdiff_t>(limit) + c.offset);
+        state.getFlowers().clear();
+        const float elsewhere[2] = {500.0f, 500.0f};
+        for (size_t i = 0; i < present; ++i) {
+            state.getFlowers().push_back(std::make_shared<Flower>(elsewhere, true));
+        }
+        const float origin[2] = {9000.0f, 9000.0f};
+        const Flower parent(origin, true);
+        auto seed = std::make_shared<Seed>(parent);
+        while (seed->getLife() > 1.0f) {
+            seed->step(1.0f);
+        }
+        const float landing[2] = {seed->getPosition()[0] + seed->getDirection()[0] * 12.0f,
+                                  seed->getPosition()[1] + seed->getDirection()[1] * 12.0f};
+        state.getSeeds().push_back(seed);
+
+        state.update();
+        SCOPED_TRACE(testing::Message() << "extra clusters " << c.extraClusters << ", offset " << c.offset);
+        EXPECT_TRUE(state.getSeeds().empty());
+        ASSERT_EQ(state.getFlowers().size(), present + (c.planted ? 1u : 0u));
+        if (c.planted) {
+            const Flower& planted = *state.getFlowers().back();
+            EXPECT_EQ(planted.getStage(), 0);
+            EXPECT_EQ(planted.getPosition()[0], landing[0]);
+            EXPECT_EQ(planted.getPosition()[1], landing[1]);
+        }
+        const auto& blobs = state.getBlobs().getBlobs();
+        ASSERT_EQ(blobs.size(), 8u);
+        for (const BlobField::Blob& blob : blobs) {
+            EXPECT_LE(std::hypot(blob.position[0] - landing[0], blob.position[1] - landing[1]), 8.001f);
+        }
+    }
 }
 
 TEST_F(GamePlayState, ShotNotesFollowTheDirectionInThePlayersCell) {
