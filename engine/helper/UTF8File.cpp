@@ -202,8 +202,10 @@ size_t UTF8File::utf8Size(const std::wstring& text) {
 }
 
 bool UTF8File::readsBackAsOneLine(const std::wstring& line) {
-    return line.find_first_of(std::wstring(L"\n\r\0", 3)) == std::wstring::npos &&
-           utf8Size(line) <= kMaxLineBytes;
+    // readLine splits at line feeds, drops a carriage return before one and stops a line's text
+    // at a zero byte.
+    return line.find_first_of(std::wstring(L"\n\0", 2)) == std::wstring::npos &&
+           (line.empty() || line.back() != L'\r') && utf8Size(line) <= kMaxLineBytes;
 }
 
 bool UTF8File::readLine(std::wstring& out) {

@@ -26,8 +26,8 @@ public:
     static void charToWstring(const char* in, std::wstring& out);
     // Bytes the text takes in UTF-8, as wstringToChar and write produce it.
     [[nodiscard]] static size_t utf8Size(const std::wstring& text);
-    // Whether this text, written as one line, reads back as the same line: no line end or
-    // zero character in it, and at most kMaxLineBytes in UTF-8.
+    // Whether this text, written as one line, reads back as the same line: no line feed or
+    // zero character in it, no carriage return at its end, and at most kMaxLineBytes in UTF-8.
     [[nodiscard]] static bool readsBackAsOneLine(const std::wstring& line);
 
     void setFilePath(const std::wstring& path);

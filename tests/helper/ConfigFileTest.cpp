@@ -141,7 +141,13 @@ TEST(ConfigFile, ValuesThatWouldNotReadBackAreNotRemembered) {
         {"no previous value: the default", "-h 2\n", L"-w", std::wstring(20000, L'x'), L"-1"},
         {"no file: the default", "", L"-w", std::wstring(20000, L'x'), L"-1"},
         {"line end", "-w 800\n", L"-w", L"8\n00", L"800"},
-        {"carriage return", "-w 800\n", L"-w", L"800\r", L"800"},
+        {"carriage return at the end", "-w 800\n", L"-w", L"800\r", L"800"},
+        {"carriage return inside", "-w 800\n", L"-w", L"8\r00", L"8\r00"},
+        {"zero character", "-w 800\n", L"-w",
+         std::wstring(L"8\0"
+                      L"00",
+                      4),
+         L"800"},
         {"unused key", "", L"-x", std::wstring(20000, L'x'), L""},
     };
     for (const auto& c : cases) {
