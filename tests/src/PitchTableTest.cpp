@@ -19,13 +19,12 @@ TEST(PitchTable, LinesThatAreNoUsableFrequencyAfterScalingAreBadLines) {
         const char* line;
         std::optional<float> stored;
     } cases[] = {
-        {"220", 55.0f},          {"1e-45", std::nullopt},  // the smallest float: a quarter of it is 0
-        {"1e-40", std::nullopt},                           // subnormal already
-        {"4e-38", std::nullopt},                           // normal, but a quarter of it is subnormal
-        {"5e-38", 1.25e-38f},                              // a quarter of it is still normal
-        {"0", std::nullopt},     {"-0", std::nullopt},    {"-5", std::nullopt},     {"inf", std::nullopt},
-        {"nan", std::nullopt},   {"1e99", std::nullopt},  {"3.5e38", std::nullopt},  // beyond the largest
-                                                                                     // float
+        // 1e-45 is the smallest float and a quarter of it is 0; 1e-40 is subnormal already;
+        // 4e-38 is normal but a quarter of it is not, while a quarter of 5e-38 still is;
+        // 3.5e38 is beyond the largest float.
+        {"220", 55.0f},        {"1e-45", std::nullopt}, {"1e-40", std::nullopt}, {"4e-38", std::nullopt},
+        {"5e-38", 1.25e-38f},  {"0", std::nullopt},     {"-0", std::nullopt},    {"-5", std::nullopt},
+        {"inf", std::nullopt}, {"nan", std::nullopt},   {"1e99", std::nullopt},  {"3.5e38", std::nullopt},
         {"3.4e38", 8.5e37f},
     };
     for (const auto& c : cases) {
