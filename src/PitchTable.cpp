@@ -20,13 +20,21 @@ bool isBlank(const std::wstring& line) {
     return true;
 }
 
+// Whether a file value makes a pitch the voices can play: the stored value (a quarter of it,
+// which the distance voices play unchanged; the direction voices play four times as much) must
+// be a normal, finite, positive float. A zero or subnormal one would sound at 0 Hz or as a
+// frozen phase.
+bool isUsablePitch(float fileValue) {
+    return fileValue > 0.0f && std::isnormal(fileValue * PitchTable::kStoredScale);
+}
+
 // The number a line starts with, read as a stream reads it (leading white space skipped, text
-// after the number allowed), when it is finite and positive.
+// after the number allowed), when it is a usable pitch.
 std::optional<float> parsePitch(std::wistringstream& stream, const std::wstring& line) {
     stream.clear();
     stream.str(line);
     float value = 0.0f;
-    if (!(stream >> value) || !std::isfinite(value) || !(value > 0.0f)) {
+    if (!(stream >> value) || !isUsablePitch(value)) {
         return std::nullopt;
     }
     return value;
@@ -88,7 +96,7 @@ bool PitchTable::loadFile(const std::wstring& path) {
         const std::optional<float> value = parsePitch(stream, lines[row]);
         if (!value) {
             LOG(L"PitchTable: Skipping line " << row + 1 << L" of " << path << L": \"" << lines[row]
-                                              << L"\" is not a positive number.");
+                                              << L"\" is not a usable pitch.");
             continue;
         }
         column.values[row] = *value * kStoredScale;
@@ -110,10 +118,14 @@ void PitchTable::addColumn(const std::wstring& name, const std::vector<float>& f
     Column column;
     column.name = name;
     const size_t rows = std::min(fileValues.size(), static_cast<size_t>(kNumRows));
+    bool any = false;
     for (size_t row = 0; row < rows; ++row) {
-        column.values[row] = fileValues[row] * kStoredScale;
+        if (isUsablePitch(fileValues[row])) {
+            column.values[row] = fileValues[row] * kStoredScale;
+            any = true;
+        }
     }
-    if (rows > 0) {
+    if (any) {
         columns.push_back(std::move(column));
     }
 }

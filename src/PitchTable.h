@@ -10,11 +10,12 @@
 // row r, stored × 0.25 (a file value v sounds at v Hz through the direction voices, whose
 // octave doubles twice what they are given).
 //
-// Files are read leniently: a line of the first eight that does not start with a finite
-// positive number (text after the number is allowed) leaves its row without a value and is
-// logged, lines after the eighth are ignored (logged once), and a file with fewer lines leaves
-// its higher rows empty. `lookup` answers a row without a value with the nearest lower row
-// that has one. A file without any value adds no column. Main thread only; fixed once loaded.
+// Files are read leniently: a line of the first eight that does not start with a usable pitch
+// (a positive number whose stored quarter is still a normal float; text after the number is
+// allowed) leaves its row without a value and is logged, lines after the eighth are ignored (logged once),
+// and a file with fewer lines leaves its higher rows empty. `lookup` answers a row without a value with the
+// nearest lower row that has one. A file without any value adds no column. Main thread only; fixed once
+// loaded.
 class PitchTable {
 public:
     static constexpr int kNumRows = 8;
@@ -27,7 +28,8 @@ public:
     // Appends the file's values as a new column; false (and no column) when it cannot be
     // opened or holds no value.
     bool loadFile(const std::wstring& path);
-    // Appends a column of values given as they would stand in a file (Hz), from row 0 on.
+    // Appends a column of values given as they would stand in a file (Hz), from row 0 on;
+    // unusable values leave their rows empty, and a column without any value is not added.
     void addColumn(const std::wstring& name, const std::vector<float>& fileValues);
 
     [[nodiscard]] int getColumnCount() const { return static_cast<int>(columns.size()); }

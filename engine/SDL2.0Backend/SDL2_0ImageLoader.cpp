@@ -1,3 +1,14 @@
+// Decodes PNG, JPEG and BMP images with SDL_image into packed, premultiplied RGBA. The image's
+// header is read first (ImageHeader) and decoding is refused, with a log line, for other
+// formats, for PNG data whose chunks run past its end (SDL_image's PNG reader ignores short
+// reads, and libpng then loops on stale bytes for good) and for a declared side of 0 or above
+// 16384 (the decoders allocate the declared size up front: 3 × 654311426 pixels in a 162-byte
+// BMP asked for 7.4 GB). Tests: SDL2_0ImageLoaderTest.
+//
+// Faults that remain inside the libraries: an image within the limits still costs its full
+// size to decode (16384 × 16384 is 1 GiB, and the copy here as much again); corrupt compressed
+// data inside sound PNG chunks or a JPEG's scans is left to libpng's and libjpeg's own checks,
+// and a progressive JPEG with very many scans can take long to decode.
 #include "engine/SDL2.0Backend/SDL2_0ImageLoader.h"
 
 #include <SDL.h>
@@ -5,6 +16,7 @@
 
 #include <cstring>
 
+#include "engine/SDL2.0Backend/ImageHeader.h"
 #include "engine/helper/DebugLog.h"
 #include "engine/helper/UTF8File.h"
 
@@ -12,6 +24,9 @@ namespace {
 
 // Largest texture side the renderers count on; larger images load but are warned about.
 constexpr uint32_t kLargestTextureSide = 1024;
+// Largest side decoded at all: beyond what OpenGL implementations offer for a texture, so a
+// header declaring more is damaged or hostile (the decoders allocate the whole image up front).
+constexpr uint32_t kLargestDecodedSide = 16384;
 
 // a = A / 255 in single precision; each colour byte becomes trunc((value / 255) * a * 255).
 inline unsigned char premultiplied(unsigned char value, float alpha) {
@@ -109,6 +124,31 @@ LoadedImage convertSurface(SDL_Surface* surface, const wchar_t* loadedMessage, c
     return image;
 }
 
+// Decodes a stream (owned, closed here; may be null) after its header has been read: data that
+// is not PNG, JPEG or BMP, whose PNG chunks run past its end, or that declares a side of 0 or
+// above kLargestDecodedSide never reaches SDL_image (one log line says why).
+SDL_Surface* decode(SDL_RWops* stream) {
+    if (stream == nullptr) {
+        return nullptr;
+    }
+    const ImageHeader header = ImageHeader::read(stream);
+    if (!header.problem.empty()) {
+        LOG(L"SDL2.0ImageLoader: " << header.problem << L"; not decoded.");
+        SDL_RWclose(stream);
+        return nullptr;
+    }
+    if (header.width == 0 || header.height == 0 || header.width > kLargestDecodedSide ||
+        header.height > kLargestDecodedSide) {
+        LOG(L"SDL2.0ImageLoader: Image declares " << header.width << L"x" << header.height
+                                                  << L" pixels, outside 1 to " << kLargestDecodedSide
+                                                  << L" on a side; not decoded.");
+        SDL_RWclose(stream);
+        return nullptr;
+    }
+    // SDL_image closes the stream (freesrc = 1), also when decoding fails.
+    return IMG_Load_RW(stream, 1);
+}
+
 bool isLargerThanTextures(const LoadedImage& image) {
     return image.width > kLargestTextureSide || image.height > kLargestTextureSide;
 }
@@ -118,10 +158,10 @@ bool isLargerThanTextures(const LoadedImage& image) {
 LoadedImage SDL2_0ImageLoader::loadFromFile(const std::wstring& path) {
     std::string utf8Path;
     UTF8File::wstringToChar(path, utf8Path);
-    SDL_Surface* surface = IMG_Load(utf8Path.c_str());
+    SDL_RWops* stream = SDL_RWFromFile(utf8Path.c_str(), "rb");
     LOG(L"SDL2.0ImageLoader: Loading image from file: " << path);
 
-    LoadedImage image = convertSurface(surface, L"SDL2.0ImageLoader: Image loaded from file.",
+    LoadedImage image = convertSurface(decode(stream), L"SDL2.0ImageLoader: Image loaded from file.",
                                        L"SDL2.0ImageLoader: Could not load image from file.");
     if (isLargerThanTextures(image)) {
         LOG(L"SDL2.0ImageLoader: Warning: image (" << path << L") dimensions greater than 1024 ("
@@ -131,13 +171,10 @@ LoadedImage SDL2_0ImageLoader::loadFromFile(const std::wstring& path) {
 }
 
 LoadedImage SDL2_0ImageLoader::loadFromMemory(const unsigned char* data, int size) {
-    // SDL_image frees the read stream (freesrc = 1), also when decoding fails; a null stream
-    // simply fails to decode.
     SDL_RWops* stream = (data != nullptr && size > 0) ? SDL_RWFromConstMem(data, size) : nullptr;
-    SDL_Surface* surface = IMG_Load_RW(stream, 1);
     LOG(L"SDL2.0ImageLoader: Loading image from memory.");
 
-    LoadedImage image = convertSurface(surface, L"SDL2.0ImageLoader: Image loaded from memory.",
+    LoadedImage image = convertSurface(decode(stream), L"SDL2.0ImageLoader: Image loaded from memory.",
                                        L"SDL2.0ImageLoader: Could not load image from memory.");
     if (isLargerThanTextures(image)) {
         LOG(L"SDL2.0ImageLoader: Warning: image dimensions greater than 1024 (" << image.width << L"x"

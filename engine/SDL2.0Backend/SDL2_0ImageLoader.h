@@ -16,8 +16,10 @@ struct LoadedImage {
     unsigned char* release() { return pixels.release(); }
 };
 
-// Decodes images with SDL_image. Main thread only; SDL_image should be initialised
-// (IMG_Init) for PNG and JPEG.
+// Decodes PNG, JPEG and BMP images with SDL_image, after reading their headers: other
+// formats, damaged PNG chunk structure and a declared side of 0 or above 16384 are refused
+// with a log line. Main thread only; SDL_image should be initialised (IMG_Init) for PNG and
+// JPEG.
 class SDL2_0ImageLoader {
 public:
     LoadedImage loadFromFile(const std::wstring& path);

@@ -1,6 +1,7 @@
 #include "engine/helper/UTF8File.h"
 
 #include <cstring>
+#include <limits>
 
 #include "engine/helper/DebugLog.h"
 #include "engine/helper/FilePath.h"
@@ -183,6 +184,30 @@ void UTF8File::write(const std::wstring& text, bool flush) {
     }
 }
 
+size_t UTF8File::utf8Size(const std::wstring& text) {
+    size_t bytes = 0;
+    for (wchar_t c : text) {
+        const auto code = static_cast<char32_t>(c);
+        if (code < 0x80) {
+            bytes += 1;
+        } else if (code < 0x800) {
+            bytes += 2;
+        } else if (code < 0x10000 || code > 0x10FFFF) {
+            bytes += 3;  // code points UTF-8 cannot carry are written as U+FFFD
+        } else {
+            bytes += 4;
+        }
+    }
+    return bytes;
+}
+
+bool UTF8File::readsBackAsOneLine(const std::wstring& line) {
+    // readLine splits at line feeds, drops a carriage return before one and stops a line's text
+    // at a zero byte.
+    return line.find_first_of(std::wstring(L"\n\0", 2)) == std::wstring::npos &&
+           (line.empty() || line.back() != L'\r') && utf8Size(line) <= kMaxLineBytes;
+}
+
 bool UTF8File::readLine(std::wstring& out) {
     if (!stream.is_open()) {
         initStream(Direction::Read);
@@ -191,13 +216,23 @@ bool UTF8File::readLine(std::wstring& out) {
         return true;
     }
     char buffer[kMaxLineBytes + 1];
-    stream.getline(buffer, sizeof(buffer));
-    const std::streamsize extracted = stream.gcount();
-    if (stream.fail() && !stream.eof() && extracted >= static_cast<std::streamsize>(kMaxLineBytes)) {
-        // The line does not fit the buffer: the rest of the file is not read.
-        LOG(L"UTF8File: Line longer than " << kMaxLineBytes << L" bytes; the rest of the file is not read: "
-                                           << filePath);
-        return true;
+    for (;;) {
+        stream.getline(buffer, sizeof(buffer));
+        ++lineNumber;
+        const std::streamsize extracted = stream.gcount();
+        if (!stream.fail() || stream.eof() || extracted < static_cast<std::streamsize>(kMaxLineBytes)) {
+            break;
+        }
+        // The line does not fit the buffer: skip the rest of it, however long, and go on with
+        // the next one.
+        stream.clear();
+        stream.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+        LOG(L"UTF8File: Line " << lineNumber << L" is longer than " << kMaxLineBytes
+                               << L" bytes and was skipped: " << filePath);
+        if (stream.eof()) {
+            out.clear();
+            return true;
+        }
     }
     size_t length = std::strlen(buffer);
     // A line written with a CR LF line end reads the same as one written here.

@@ -8,7 +8,9 @@
 // and a failed file reads as an immediate end of file.
 class UTF8File {
 public:
-    // Longest line readLine accepts, in bytes; a longer line ends the reading.
+    // Longest line readLine accepts, in bytes without its line end; a longer line is skipped
+    // (logged) and reading goes on with the next one. Writers that want their lines read back
+    // keep each line within it (utf8Size).
     static constexpr size_t kMaxLineBytes = 16383;
 
     UTF8File() = default;
@@ -22,14 +24,20 @@ public:
     // Up to the first zero byte. Invalid bytes become U+FFFD.
     static void charToWstring(const std::string& in, std::wstring& out);
     static void charToWstring(const char* in, std::wstring& out);
+    // Bytes the text takes in UTF-8, as wstringToChar and write produce it.
+    [[nodiscard]] static size_t utf8Size(const std::wstring& text);
+    // Whether this text, written as one line, reads back as the same line: no line feed or
+    // zero character in it, no carriage return at its end, and at most kMaxLineBytes in UTF-8.
+    [[nodiscard]] static bool readsBackAsOneLine(const std::wstring& line);
 
     void setFilePath(const std::wstring& path);
     [[nodiscard]] const std::wstring& getFilePath() const { return filePath; }
 
     // Writes the text as UTF-8; the text carries its own line ends.
     void write(const std::wstring& text, bool flush);
-    // Reads the next line without its line end. Returns true when this read reached the end
-    // of the file (the output then holds a last line that had no line end, or nothing).
+    // Reads the next line without its line end, skipping lines longer than kMaxLineBytes.
+    // Returns true when this read reached the end of the file (the output then holds a last
+    // line that had no line end, or nothing).
     bool readLine(std::wstring& out);
 
     [[nodiscard]] bool hasFailed() const { return failed; }
@@ -43,4 +51,6 @@ private:
     std::wstring filePath;
     std::fstream stream;
     bool failed = false;
+    // Lines read so far, for the log.
+    size_t lineNumber = 0;
 };

@@ -4,9 +4,15 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <cstring>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -285,18 +291,22 @@ TEST_F(SDL2_0ImageLoaderTest, UnreadableMemoryGivesAnEmptyImage) {
     const std::string truncated =
         testsupport::readBytes(save(surface.get(), Encoding::Png, "cut")).substr(0, 40);
 
+    // What the header check says before decoding, when there is data to check.
     struct Case {
         const char* what;
         const unsigned char* data;
         int size;
+        const wchar_t* reason;
     };
     const std::vector<Case> cases = {
-        {"garbage", reinterpret_cast<const unsigned char*>(garbage.data()), static_cast<int>(garbage.size())},
+        {"garbage", reinterpret_cast<const unsigned char*>(garbage.data()), static_cast<int>(garbage.size()),
+         L"SDL2.0ImageLoader: Damaged PNG (no IHDR chunk first); not decoded."},
         {"truncated", reinterpret_cast<const unsigned char*>(truncated.data()),
-         static_cast<int>(truncated.size())},
-        {"empty", reinterpret_cast<const unsigned char*>(garbage.data()), 0},
-        {"negative size", reinterpret_cast<const unsigned char*>(garbage.data()), -5},
-        {"null", nullptr, 100},
+         static_cast<int>(truncated.size()),
+         L"SDL2.0ImageLoader: Damaged PNG (a chunk runs past the end of the data); not decoded."},
+        {"empty", reinterpret_cast<const unsigned char*>(garbage.data()), 0, nullptr},
+        {"negative size", reinterpret_cast<const unsigned char*>(garbage.data()), -5, nullptr},
+        {"null", nullptr, 100, nullptr},
     };
     for (const Case& c : cases) {
         testsupport::LogCapture log;
@@ -304,11 +314,181 @@ TEST_F(SDL2_0ImageLoaderTest, UnreadableMemoryGivesAnEmptyImage) {
         EXPECT_EQ(image.pixels, nullptr) << c.what;
         EXPECT_EQ(image.width, 0u) << c.what;
         EXPECT_EQ(image.height, 0u) << c.what;
-        const std::vector<std::wstring> expected = {
-            L"SDL2.0ImageLoader: Loading image from memory.",
-            L"SDL2.0ImageLoader: Could not load image from memory.",
-        };
+        std::vector<std::wstring> expected = {L"SDL2.0ImageLoader: Loading image from memory."};
+        if (c.reason != nullptr) {
+            expected.emplace_back(c.reason);
+        }
+        expected.emplace_back(L"SDL2.0ImageLoader: Could not load image from memory.");
         EXPECT_EQ(log.messages, expected) << c.what;
+    }
+}
+
+// Little- and big-endian fields and PNG chunks, for images built byte by byte.
+std::string le(uint32_t value, int bytes) {
+    std::string out;
+    for (int i = 0; i < bytes; ++i) {
+        out += static_cast<char>((value >> (8 * i)) & 0xFF);
+    }
+    return out;
+}
+
+std::string be(uint32_t value, int bytes) {
+    std::string out;
+    for (int i = bytes - 1; i >= 0; --i) {
+        out += static_cast<char>((value >> (8 * i)) & 0xFF);
+    }
+    return out;
+}
+
+uint32_t crc32(const std::string& bytes) {
+    uint32_t crc = 0xFFFFFFFFu;
+    for (const char c : bytes) {
+        crc ^= static_cast<unsigned char>(c);
+        for (int k = 0; k < 8; ++k) {
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        }
+    }
+    return ~crc;
+}
+
+std::string pngChunk(const std::string& type, const std::string& data) {
+    return be(static_cast<uint32_t>(data.size()), 4) + type + data + be(crc32(type + data), 4);
+}
+
+const std::string kPngSignature = "\x89PNG\r\n\x1a\n";
+
+std::string pngHeader(uint32_t width, uint32_t height) {
+    // 8-bit RGBA, deflate, no filter method, no interlace.
+    return kPngSignature + pngChunk("IHDR", be(width, 4) + be(height, 4) + std::string("\x08\x06\0\0\0", 5));
+}
+
+// A 24-bit BMP with a BITMAPINFOHEADER declaring width × height (a negative height is a
+// top-down image), padded with zero bytes to `total` bytes.
+std::string bmp(int32_t width, int32_t height, size_t total = 162) {
+    std::string bytes = "BM" + le(static_cast<uint32_t>(total), 4) + le(0, 4) + le(54, 4) + le(40, 4) +
+                        le(static_cast<uint32_t>(width), 4) + le(static_cast<uint32_t>(height), 4) +
+                        le(1, 2) + le(24, 2) + le(0, 4) + le(0, 4) + le(2835, 4) + le(2835, 4) + le(0, 4) +
+                        le(0, 4);
+    bytes.resize(std::max(total, bytes.size()), '\0');
+    return bytes;
+}
+
+// The same with the old 12-byte BITMAPCOREHEADER (16-bit sides).
+std::string coreBmp(uint16_t width, uint16_t height) {
+    std::string bytes = "BM" + le(64, 4) + le(0, 4) + le(26, 4) + le(12, 4) + le(width, 2) + le(height, 2) +
+                        le(1, 2) + le(24, 2);
+    bytes.resize(64, '\0');
+    return bytes;
+}
+
+// A baseline JPEG frame header declaring width × height, after a JFIF segment.
+std::string jpeg(uint16_t width, uint16_t height) {
+    return std::string("\xFF\xD8\xFF\xE0", 4) + be(16, 2) +
+           std::string("JFIF\0\x01\x01\0\0\x01\0\x01\0\0", 14) + "\xFF\xC0" + be(17, 2) + "\x08" +
+           be(height, 2) + be(width, 2) + std::string("\x03\x01\x22\0\x02\x11\x01\x03\x11\x01", 10) +
+           "\xFF\xD9";
+}
+
+const std::wstring kNotDecoded = L"; not decoded.";
+
+std::wstring declares(uint32_t width, uint32_t height) {
+    return L"SDL2.0ImageLoader: Image declares " + std::to_wstring(width) + L"x" + std::to_wstring(height) +
+           L" pixels, outside 1 to 16384 on a side" + kNotDecoded;
+}
+
+// Images that made the decoding libraries allocate gigabytes or loop for good are refused from
+// their headers, with one line saying why, before any decoder sees them. Each load runs in a
+// child process under a time limit, so a decoder that runs away fails the case instead of
+// hanging or starving the suite.
+TEST_F(SDL2_0ImageLoaderTest, RefusesHeadersNoTextureCouldHold) {
+    // 3 × 654311426 pixels in 162 bytes: the BMP decoder once asked for 7.4 GB.
+    const std::string hugeBmp = bmp(3, 654311426);
+    ASSERT_EQ(hugeBmp.size(), 162u);
+    // An ancillary chunk after IHDR whose length runs past the end of the data: libpng once
+    // read it again and again for good.
+    std::string cutPng = pngHeader(2, 2) + be(1000, 4) + "tEXt";
+    cutPng.resize(72, '\x55');
+    const std::string idat = pngChunk("IDAT", std::string("\x78\x9c\x63\0\0\0\x01\0\x01", 9));
+    const struct {
+        const char* name;
+        const char* extension;
+        std::string bytes;
+        std::wstring reason;
+    } cases[] = {
+        {"huge BMP", ".bmp", hugeBmp, declares(3, 654311426)},
+        {"top-down BMP", ".bmp", bmp(2, -20000), declares(2, 20000)},
+        {"most negative BMP height", ".bmp", bmp(2, INT32_MIN), declares(2, 2147483648u)},
+        {"BMP without width", ".bmp", bmp(0, 2), declares(0, 2)},
+        {"core BMP", ".bmp", coreBmp(16385, 1), declares(16385, 1)},
+        {"BMP cut in its header", ".bmp", bmp(2, 2).substr(0, 20),
+         L"SDL2.0ImageLoader: Damaged BMP (header cut short)" + kNotDecoded},
+        {"cut PNG chunk", ".png", cutPng,
+         L"SDL2.0ImageLoader: Damaged PNG (a chunk runs past the end of the data)" + kNotDecoded},
+        {"PNG without IEND", ".png", pngHeader(1, 1) + idat,
+         L"SDL2.0ImageLoader: Damaged PNG (the data ends before IEND)" + kNotDecoded},
+        {"PNG wider than textures", ".png", pngHeader(16385, 1) + idat + pngChunk("IEND", ""),
+         declares(16385, 1)},
+        {"PNG without rows", ".png", pngHeader(5, 0) + idat + pngChunk("IEND", ""), declares(5, 0)},
+        {"PNG without IHDR", ".png", kPngSignature + idat + pngChunk("IEND", ""),
+         L"SDL2.0ImageLoader: Damaged PNG (no IHDR chunk first)" + kNotDecoded},
+        {"tall JPEG", ".jpg", jpeg(16, 65535), declares(16, 65535)},
+        {"JPEG without height", ".jpg", jpeg(16, 0), declares(16, 0)},
+        {"JPEG without frame header", ".jpg", std::string("\xFF\xD8\xFF\xD9", 4),
+         L"SDL2.0ImageLoader: Damaged JPEG (no frame header)" + kNotDecoded},
+        {"GIF", ".gif", std::string("GIF89a\x01\0\x01\0\0\0\0;", 14),
+         L"SDL2.0ImageLoader: Not a PNG, JPEG or BMP image" + kNotDecoded},
+    };
+    for (const auto& c : cases) {
+        const auto path = dir / (std::string("case") + c.extension);
+        testsupport::writeBytes(path, c.bytes);
+        for (const Source source : {Source::File, Source::Memory}) {
+            const bool fromFile = source == Source::File;
+            SCOPED_TRACE(std::string(c.name) + (fromFile ? " from file" : " from memory"));
+            const std::vector<std::wstring> expected = {
+                fromFile ? L"SDL2.0ImageLoader: Loading image from file: " + path.wstring()
+                         : L"SDL2.0ImageLoader: Loading image from memory.",
+                c.reason,
+                fromFile ? L"SDL2.0ImageLoader: Could not load image from file."
+                         : L"SDL2.0ImageLoader: Could not load image from memory.",
+            };
+            EXPECT_EXIT(
+                {
+                    alarm(10);
+                    // A runaway decoder may print without end; only the log lines are of use.
+                    const int savedError = dup(2);
+                    const int null = open("/dev/null", O_WRONLY);
+                    dup2(null, 2);
+                    testsupport::LogCapture log;
+                    const LoadedImage image = load(path, source);
+                    dup2(savedError, 2);
+                    for (const std::wstring& m : log.messages) {
+                        std::cerr << std::string(m.begin(), m.end()) << "\n";
+                    }
+                    const bool refused = image.pixels == nullptr && image.width == 0 && image.height == 0;
+                    std::exit(refused && log.messages == expected ? 0 : 1);
+                },
+                testing::ExitedWithCode(0), "");
+        }
+    }
+}
+
+// The header reading lets ordinary images through, JPEG included.
+TEST_F(SDL2_0ImageLoaderTest, LoadsJpegImages) {
+    const SurfacePtr surface =
+        makeSurface(SDL_PIXELFORMAT_RGB24, 16, 8, std::vector<Pixel>(128, {200, 40, 90, 255}));
+    ASSERT_TRUE(surface);
+    const auto path = dir / "photo.jpg";
+    ASSERT_EQ(IMG_SaveJPG(surface.get(), path.c_str(), 95), 0) << SDL_GetError();
+    for (const Source source : {Source::File, Source::Memory}) {
+        const LoadedImage image = load(path, source);
+        ASSERT_NE(image.pixels, nullptr);
+        EXPECT_EQ(image.width, 16u);
+        EXPECT_EQ(image.height, 8u);
+        const Pixel pixel = pixelAt(image, 3, 3);
+        EXPECT_NEAR(pixel[0], 200, 8);
+        EXPECT_NEAR(pixel[1], 40, 8);
+        EXPECT_NEAR(pixel[2], 90, 8);
+        EXPECT_EQ(pixel[3], 255);
     }
 }
 

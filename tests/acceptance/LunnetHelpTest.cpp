@@ -120,6 +120,44 @@ TEST_F(LunnetProgram, BadSettingsFilesNeverCrash) {
     }
 }
 
+// Lines the program cannot take back whole were once written anyway, and the next start then
+// lost every setting after them. Two starts each: the other settings stay, and no line in the
+// file is longer than a line can be.
+TEST_F(LunnetProgram, SettingsSurviveValuesTooLongToStore) {
+    const std::string latin1(6000, '\xE9');  // an editor that saved in the wrong encoding
+    const std::string longName(17000, 'G');
+    const struct {
+        const char* name;
+        std::string file;
+        std::vector<std::string> first;
+        std::vector<std::string> second;
+        std::string expected;
+    } cases[] = {
+        {"Latin-1 line before other settings",
+         kBom + "-a SDL\n-d " + latin1 + "\n-debug 0\n-h 600\n-help 0\n-m 0\n-w 800\n-win 1\n",
+         {"--help"},
+         {"--help"},
+         kBom + "-a SDL\n-d 0\n-debug 0\n-h 600\n-help 0\n-m 0\n-w 800\n-win 1\n"},
+        {"over-long drawer name",
+         "",
+         {"--help", "-w", "800", "-d", longName},
+         {"--help", "-d", longName},
+         kBom + "-a SDL\n-d 0\n-debug 0\n-h -1\n-help 0\n-m 0\n-w 800\n-win 0\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(settingsDir());
+        if (!c.file.empty()) {
+            std::filesystem::create_directories(settingsDir());
+            testsupport::writeBytes(settingsDir() / "config.txt", c.file);
+        }
+        EXPECT_EQ(run(c.first).exitCode, 0);
+        EXPECT_EQ(run(c.second).exitCode, 0);
+        const std::string written = readBytes(settingsDir() / "config.txt");
+        EXPECT_TRUE(written == c.expected) << written.size() << " bytes: " << written.substr(0, 200);
+    }
+}
+
 TEST_F(LunnetProgram, NoDisplayIsAStartUpFailure) {
     const auto result =
         run({"--window"}, {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", ""}});

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 
 #include "TestSupport.h"
+#include "engine/helper/UTF8File.h"
 
 using testsupport::readBytes;
 using testsupport::TempDir;
@@ -16,6 +18,16 @@ namespace {
 std::vector<CmdLineParam> twoParams() {
     return {CmdLineParam{L"width", L"--width", L"-w", true, L"-1", nullptr},
             CmdLineParam{L"window", L"--window", L"-win", false, L"0", nullptr}};
+}
+
+// Every line of the file is one that reading takes back whole.
+void expectEveryLineReadable(const std::filesystem::path& path) {
+    const std::string text = readBytes(path);
+    ASSERT_EQ(text.substr(0, 3), "\xEF\xBB\xBF");
+    std::istringstream lines(text.substr(3));
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_LE(line.size(), UTF8File::kMaxLineBytes) << line.substr(0, 20);
+    }
 }
 
 }  // namespace
@@ -89,13 +101,94 @@ TEST(ConfigFile, BadFilesNeverStopTheProgram) {
     }
 }
 
-TEST(ConfigFile, LongLineEndsReadingButKeepsWhatCameBefore) {
+TEST(ConfigFile, OverlongLineIsSkippedAndTheRestRead) {
     TempDir dir;
     const auto path = dir / "config.txt";
     writeBytes(path, "-w 1\n" + std::string(20000, 'k') + " v\n-h 2\n");
-    ConfigFile config(twoParams(), path.wstring());
-    EXPECT_EQ(config.get(L"-w"), L"1");
-    EXPECT_EQ(config.getEntries().count(L"-h"), 0u);
+    {
+        ConfigFile config(twoParams(), path.wstring());
+        EXPECT_EQ(config.get(L"-w"), L"1");
+        EXPECT_EQ(config.get(L"-h"), L"2");
+        EXPECT_EQ(config.getEntries().size(), 3u);
+    }
+    EXPECT_EQ(readBytes(path), "\xEF\xBB\xBF-h 2\n-w 1\n");
+}
+
+// A value whose line could not be read back (too long in UTF-8, or holding a line end) is not
+// remembered: the entry keeps its previous value, or takes its parameter's default when it had
+// none; a key no parameter uses is left without a value.
+TEST(ConfigFile, ValuesThatWouldNotReadBackAreNotRemembered) {
+    const size_t room = UTF8File::kMaxLineBytes - 3;  // "-w " or "-d " before the value
+    const std::wstring euro = L"\u20AC";              // three bytes in UTF-8
+    auto repeat = [](const std::wstring& piece, size_t count) {
+        std::wstring text;
+        for (size_t i = 0; i < count; ++i) {
+            text += piece;
+        }
+        return text;
+    };
+    const struct {
+        const char* name;
+        std::string file;
+        std::wstring key;
+        std::wstring value;
+        std::wstring stored;
+    } cases[] = {
+        {"longest that fits", "-w 800\n", L"-w", std::wstring(room, L'x'), std::wstring(room, L'x')},
+        {"one byte more keeps the previous", "-w 800\n", L"-w", std::wstring(room + 1, L'x'), L"800"},
+        {"counted in UTF-8 bytes", "-w 800\n", L"-w", repeat(euro, room / 3), repeat(euro, room / 3)},
+        {"counted in UTF-8 bytes, too long", "-w 800\n", L"-w", repeat(euro, room / 3 + 1), L"800"},
+        {"no previous value: the default", "-h 2\n", L"-w", std::wstring(20000, L'x'), L"-1"},
+        {"no file: the default", "", L"-w", std::wstring(20000, L'x'), L"-1"},
+        {"line end", "-w 800\n", L"-w", L"8\n00", L"800"},
+        {"carriage return at the end", "-w 800\n", L"-w", L"800\r", L"800"},
+        {"carriage return inside", "-w 800\n", L"-w", L"8\r00", L"8\r00"},
+        {"zero character", "-w 800\n", L"-w",
+         std::wstring(L"8\0"
+                      L"00",
+                      4),
+         L"800"},
+        {"unused key", "", L"-x", std::wstring(20000, L'x'), L""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const auto path = dir / "config.txt";
+        if (!c.file.empty()) {
+            writeBytes(path, c.file);
+        }
+        testsupport::LogCapture log;
+        {
+            ConfigFile config(twoParams(), path.wstring());
+            config.set(c.key, c.value);
+            EXPECT_EQ(config.get(c.key), c.stored);
+        }
+        EXPECT_EQ(log.messages.empty(), c.value == c.stored);
+        expectEveryLineReadable(path);
+        ConfigFile again(twoParams(), path.wstring());
+        EXPECT_EQ(again.get(c.key), c.stored);
+    }
+}
+
+// Invalid UTF-8 grows when read (each bad byte becomes U+FFFD, three bytes): a 6000-byte Latin-1
+// value comes back as an 18000-byte one. It is not written back; the settings after it survive
+// every later start.
+TEST(ConfigFile, ValuesThatGrewWhenReadAreNotWrittenBack) {
+    TempDir dir;
+    const auto path = dir / "config.txt";
+    const std::string latin1(6000, '\xE9');
+    writeBytes(path, "-a " + latin1 + "\n-w " + latin1 + "\n-win 1\nx 5\ny " + latin1 + "\n");
+    const std::vector<CmdLineParam> params = {
+        CmdLineParam{L"width", L"--width", L"-w", true, L"-1", nullptr},
+        CmdLineParam{L"window", L"--window", L"-win", false, L"0", nullptr},
+        CmdLineParam{L"audioAPI", L"--audio-api", L"-a", true, L"SDL", nullptr},
+    };
+    for (int start = 0; start < 2; ++start) {
+        ConfigFile config(params, path.wstring());
+        EXPECT_EQ(config.get(L"-win"), L"1");
+        EXPECT_EQ(config.get(L"x"), L"5");
+    }
+    EXPECT_EQ(readBytes(path), "\xEF\xBB\xBF-a SDL\n-w -1\n-win 1\nx 5\n");
 }
 
 TEST(ConfigFile, FolderThatCannotBeCreatedIsLoggedAndHarmless) {

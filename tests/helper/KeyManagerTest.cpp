@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "engine/helper/UTF8File.h"
 
 namespace {
 
@@ -206,13 +207,38 @@ INSTANTIATE_TEST_SUITE_P(
                          "Act\xFFion x\n",
                          {{L"x", {L"Act\uFFFDion"}}, {L"Space", {L"Action"}}}},
         ExistingFileCase{"Binary", binaryBytes(4096), {{L"Escape", {L"Escape"}}, {L"CursorUp", {L"P1Up"}}}},
+        // An over-long line is skipped; the lines after it still bind.
         ExistingFileCase{"OverlongLineAfterABinding",
                          "Action x\n" + std::string(20000, 'a') + "\nJump y\n",
-                         {{L"x", {L"Action"}}, {L"CursorUp", {L"P1Up"}}, {L"Space", {}}}},
-        ExistingFileCase{"OverlongLineFirst",
-                         std::string(20000, 'a') + "\nAction x\n",
-                         {{L"Escape", {L"Escape"}}, {L"CursorUp", {L"P1Up"}}}}),
+                         {{L"x", {L"Action"}}, {L"y", {L"Jump"}}, {L"CursorUp", {L"P1Up"}}, {L"Space", {}}}},
+        ExistingFileCase{
+            "OverlongLineFirst",
+            std::string(20000, 'a') + "\nAction x\n",
+            {{L"x", {L"Action"}}, {L"Space", {}}, {L"Escape", {L"Escape"}}, {L"CursorUp", {L"P1Up"}}}}),
     [](const testing::TestParamInfo<ExistingFileCase>& info) { return std::string(info.param.name); });
+
+// A binding whose line reading could not take back whole (over-long, or holding a line end) is
+// left out of the file, said in the log; the others are written and read back.
+TEST_F(KeyManagerTest, SaveLeavesOutBindingsThatWouldNotReadBack) {
+    testsupport::LogCapture log;
+    {
+        KeyManager keys(keyFileWide());
+        keys.bind(L"Action", L"Space", false);
+        keys.bind(L"Jump", std::wstring(20000, L'j'), false);
+        keys.bind(L"Fire\nEscape", L"f", false);
+        keys.bind(L"Longest", std::wstring(UTF8File::kMaxLineBytes - 8, L'k'), false);
+    }
+    int leftOut = 0;
+    for (const std::wstring& message : log.messages) {
+        leftOut += message.rfind(L"KeyManager: Not writing the binding of ", 0) == 0 ? 1 : 0;
+    }
+    EXPECT_EQ(leftOut, 2);
+    KeyManager again(keyFileWide());
+    EXPECT_EQ(actionsFor(again, L"Space"), Actions{L"Action"});
+    EXPECT_EQ(actionsFor(again, std::wstring(UTF8File::kMaxLineBytes - 8, L'k')), Actions{L"Longest"});
+    EXPECT_EQ(actionsFor(again, L"f"), Actions{});
+    EXPECT_EQ(actionsFor(again, L"Escape"), Actions{});
+}
 
 TEST_F(KeyManagerTest, UncreatableFolderIsLoggedAndKeepsTheBindings) {
     // A file where the settings folder should be: not even root can create folders in it.

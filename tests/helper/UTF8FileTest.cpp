@@ -152,18 +152,45 @@ TEST(UTF8File, LineLengthLimit) {
     ASSERT_EQ(fitting.size(), 3u);
     EXPECT_EQ(fitting[0].size(), UTF8File::kMaxLineBytes);
     EXPECT_EQ(fitting[1], L"next");
+}
 
-    // One byte more ends the reading: the rest of the file is not read.
-    writeBytes(dir / "long.txt", "first\n" + longest + "a\nnever\n");
-    LogCapture log;
-    const auto cut = readAllLines(dir / "long.txt");
-    EXPECT_TRUE(log.contains(L"UTF8File: Line longer than 16383 bytes; the rest of the file is not read: " +
-                             (dir / "long.txt").wstring()));
-    ASSERT_EQ(cut.size(), 2u);
-    EXPECT_EQ(cut[0], L"first");
-
-    writeBytes(dir / "huge.txt", std::string(20000, 'x'));
-    EXPECT_LE(readAllLines(dir / "huge.txt").size(), 1u);
+// A line over the limit is skipped, said once with its number and the path, and reading goes
+// on with the next line: nothing after it is lost.
+TEST(UTF8File, OverlongLinesAreSkippedAndReadingGoesOn) {
+    const std::string tooLong(UTF8File::kMaxLineBytes + 1, 'a');
+    const struct {
+        const char* name;
+        std::string content;
+        std::vector<std::wstring> lines;
+        std::vector<int> skippedLines;
+    } cases[] = {
+        {"between", "first\n" + tooLong + "\nnext\n", {L"first", L"next", L""}, {2}},
+        {"first line", tooLong + "\nnext", {L"next"}, {1}},
+        {"two in a row, CR LF",
+         "a\r\n" + tooLong + "\r\n" + tooLong + "\r\nb\r\n",
+         {L"a", L"b", L""},
+         {2, 3}},
+        {"last line without line end", "a\n" + tooLong, {L"a", L""}, {2}},
+        {"the whole file", std::string(20000, 'x'), {L""}, {1}},
+        {"a megabyte", std::string(1 << 20, 'y') + "\nz\n", {L"z", L""}, {1}},
+        {"after a byte-order mark", kBom + tooLong + "\n\xC3\xA4\n", {L"\u00E4", L""}, {1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const auto path = dir / "in.txt";
+        writeBytes(path, c.content);
+        LogCapture log;
+        bool atEnd = false;
+        EXPECT_EQ(readAllLines(path, &atEnd), c.lines);
+        EXPECT_TRUE(atEnd);
+        std::vector<std::wstring> expectedLog;
+        for (int line : c.skippedLines) {
+            expectedLog.push_back(L"UTF8File: Line " + std::to_wstring(line) +
+                                  L" is longer than 16383 bytes and was skipped: " + path.wstring());
+        }
+        EXPECT_EQ(log.messages, expectedLog);
+    }
 }
 
 TEST(UTF8File, BinaryContentReadsWithoutTrouble) {

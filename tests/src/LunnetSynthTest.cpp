@@ -214,6 +214,16 @@ TEST_F(LunnetSynthTest, ListPrintsThePitchTable) {
     EXPECT_NE(result.err.find("b.txt has values for 2 of 8 rows"), std::string::npos) << result.err;
 }
 
+TEST_F(LunnetSynthTest, ListLeavesOutPitchesThatRoundToZero) {
+    std::filesystem::create_directory(dir / "tiny");
+    writeBytes(dir / "tiny" / "t.txt", "440\n1e-45\n550\n");
+    const ToolRun result = runTool({"--pitches", (dir / "tiny").string(), "--list"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.out.find("row 1:        -\nrow 2:   550.00\n"), std::string::npos) << result.out;
+    EXPECT_EQ(result.out.find(" 0.00"), std::string::npos) << result.out;
+    EXPECT_NE(result.err.find("Skipping line 2 of "), std::string::npos) << result.err;
+}
+
 TEST_F(LunnetSynthTest, BadArgumentsGiveOneLineAndStatusTwo) {
     const std::string out = wav("bad.wav");
     const std::vector<std::vector<std::string>> cases = {

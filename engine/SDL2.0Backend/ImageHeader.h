@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct SDL_RWops;
+
+// What an encoded image says about itself, read before any decoder sees it: the format (PNG,
+// JPEG or BMP, told by their signatures), the declared width and height, and for PNG whether
+// every chunk up to IEND lies inside the data. Lets the image loader refuse what would make
+// the decoding libraries allocate without bound or read past the end of the data.
+struct ImageHeader {
+    enum class Format { Unknown, Png, Jpeg, Bmp };
+
+    Format format = Format::Unknown;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    // Why the data cannot be decoded safely ("Damaged PNG (...)"); empty when the header is sound.
+    std::wstring problem;
+
+    // Reads the header from the stream's start (seeking as it needs) and leaves the stream
+    // at its start again. The stream must know its size (memory and regular files do).
+    static ImageHeader read(SDL_RWops* stream);
+};
