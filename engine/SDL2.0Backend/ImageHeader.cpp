@@ -172,8 +172,17 @@ ImageHeader ImageHeader::read(SDL_RWops* stream) {
     } else if (source.readAt(0, signature, 2) && signature[0] == 'B' && signature[1] == 'M') {
         header.format = Format::Bmp;
         readBmp(source, header);
-    } else {
-        header.problem = L"Not a PNG, JPEG or BMP image";
+    } else if (source.readAt(0, signature, 6) &&
+               (std::memcmp(signature, "GIF87a", 6) == 0 || std::memcmp(signature, "GIF89a", 6) == 0)) {
+        // The logical screen's size follows the signature; frames lie inside it.
+        header.format = Format::Gif;
+        unsigned char size[4];
+        if (source.readAt(6, size, sizeof(size))) {
+            header.width = littleEndian(size, 2);
+            header.height = littleEndian(size + 2, 2);
+        } else {
+            header.problem = L"Damaged GIF (header cut short)";
+        }
     }
     SDL_RWseek(stream, 0, RW_SEEK_SET);
     return header;

@@ -1,14 +1,15 @@
-// Decodes PNG, JPEG and BMP images with SDL_image into packed, premultiplied RGBA. The image's
-// header is read first (ImageHeader) and decoding is refused, with a log line, for other
-// formats, for PNG data whose chunks run past its end (SDL_image's PNG reader ignores short
-// reads, and libpng then loops on stale bytes for good) and for a declared side of 0 or above
-// 16384 (the decoders allocate the declared size up front: 3 × 654311426 pixels in a 162-byte
-// BMP asked for 7.4 GB). Tests: SDL2_0ImageLoaderTest.
+// Decodes images with SDL_image into packed, premultiplied RGBA. For PNG, JPEG, BMP and GIF the
+// header is read first (ImageHeader) and decoding is refused, with a log line, for PNG data
+// whose chunks run past its end (SDL_image's PNG reader ignores short reads, and libpng then
+// loops on stale bytes for good) and for a declared side of 0 or above 16384 (the decoders
+// allocate the declared size up front: 3 × 654311426 pixels in a 162-byte BMP asked for
+// 7.4 GB). Tests: SDL2_0ImageLoaderTest.
 //
-// Faults that remain inside the libraries: an image within the limits still costs its full
-// size to decode (16384 × 16384 is 1 GiB, and the copy here as much again); corrupt compressed
-// data inside sound PNG chunks or a JPEG's scans is left to libpng's and libjpeg's own checks,
-// and a progressive JPEG with very many scans can take long to decode.
+// Faults that remain inside the libraries: other formats SDL_image reads (TGA, TIFF, WebP, ...)
+// reach it unchecked; an image within the limits still costs its full size to decode (16384 ×
+// 16384 is 1 GiB, and the copy here as much again); corrupt compressed data inside sound PNG
+// chunks or a JPEG's scans is left to libpng's and libjpeg's own checks, and a progressive JPEG
+// with very many scans can take long to decode.
 #include "engine/SDL2.0Backend/SDL2_0ImageLoader.h"
 
 #include <SDL.h>
@@ -124,10 +125,11 @@ LoadedImage convertSurface(SDL_Surface* surface, const wchar_t* loadedMessage, c
     return image;
 }
 
-// Decodes a stream (owned, closed here; may be null) after its header has been read: data that
-// is not PNG, JPEG or BMP, whose PNG chunks run past its end, or that declares a side of 0 or
-// above kLargestDecodedSide never reaches SDL_image (one log line says why).
-SDL_Surface* decode(SDL_RWops* stream) {
+// Decodes a stream (owned, closed here; may be null) after its header has been read: data whose
+// PNG chunks run past its end, or that declares a side of 0 or above kLargestDecodedSide, never
+// reaches SDL_image (one log line says why). `type` is SDL_image's format hint (a file's
+// extension, as IMG_Load gives it), or null.
+SDL_Surface* decode(SDL_RWops* stream, const char* type) {
     if (stream == nullptr) {
         return nullptr;
     }
@@ -137,8 +139,9 @@ SDL_Surface* decode(SDL_RWops* stream) {
         SDL_RWclose(stream);
         return nullptr;
     }
-    if (header.width == 0 || header.height == 0 || header.width > kLargestDecodedSide ||
-        header.height > kLargestDecodedSide) {
+    if (header.format != ImageHeader::Format::Unknown &&
+        (header.width == 0 || header.height == 0 || header.width > kLargestDecodedSide ||
+         header.height > kLargestDecodedSide)) {
         LOG(L"SDL2.0ImageLoader: Image declares " << header.width << L"x" << header.height
                                                   << L" pixels, outside 1 to " << kLargestDecodedSide
                                                   << L" on a side; not decoded.");
@@ -146,7 +149,7 @@ SDL_Surface* decode(SDL_RWops* stream) {
         return nullptr;
     }
     // SDL_image closes the stream (freesrc = 1), also when decoding fails.
-    return IMG_Load_RW(stream, 1);
+    return IMG_LoadTyped_RW(stream, 1, type);
 }
 
 bool isLargerThanTextures(const LoadedImage& image) {
@@ -161,8 +164,12 @@ LoadedImage SDL2_0ImageLoader::loadFromFile(const std::wstring& path) {
     SDL_RWops* stream = SDL_RWFromFile(utf8Path.c_str(), "rb");
     LOG(L"SDL2.0ImageLoader: Loading image from file: " << path);
 
-    LoadedImage image = convertSurface(decode(stream), L"SDL2.0ImageLoader: Image loaded from file.",
-                                       L"SDL2.0ImageLoader: Could not load image from file.");
+    // The extension is SDL_image's hint for formats without a signature (TGA), as IMG_Load uses it.
+    const size_t dot = utf8Path.find_last_of('.');
+    const std::string extension = dot == std::string::npos ? std::string() : utf8Path.substr(dot + 1);
+    LoadedImage image =
+        convertSurface(decode(stream, extension.c_str()), L"SDL2.0ImageLoader: Image loaded from file.",
+                       L"SDL2.0ImageLoader: Could not load image from file.");
     if (isLargerThanTextures(image)) {
         LOG(L"SDL2.0ImageLoader: Warning: image (" << path << L") dimensions greater than 1024 ("
                                                    << image.width << L"x" << image.height << L")");
@@ -174,8 +181,9 @@ LoadedImage SDL2_0ImageLoader::loadFromMemory(const unsigned char* data, int siz
     SDL_RWops* stream = (data != nullptr && size > 0) ? SDL_RWFromConstMem(data, size) : nullptr;
     LOG(L"SDL2.0ImageLoader: Loading image from memory.");
 
-    LoadedImage image = convertSurface(decode(stream), L"SDL2.0ImageLoader: Image loaded from memory.",
-                                       L"SDL2.0ImageLoader: Could not load image from memory.");
+    LoadedImage image =
+        convertSurface(decode(stream, nullptr), L"SDL2.0ImageLoader: Image loaded from memory.",
+                       L"SDL2.0ImageLoader: Could not load image from memory.");
     if (isLargerThanTextures(image)) {
         LOG(L"SDL2.0ImageLoader: Warning: image dimensions greater than 1024 (" << image.width << L"x"
                                                                                 << image.height << L")");

@@ -435,8 +435,9 @@ TEST_F(SDL2_0ImageLoaderTest, RefusesHeadersNoTextureCouldHold) {
         {"JPEG without height", ".jpg", jpeg(16, 0), declares(16, 0)},
         {"JPEG without frame header", ".jpg", std::string("\xFF\xD8\xFF\xD9", 4),
          L"SDL2.0ImageLoader: Damaged JPEG (no frame header)" + kNotDecoded},
-        {"GIF", ".gif", std::string("GIF89a\x01\0\x01\0\0\0\0;", 14),
-         L"SDL2.0ImageLoader: Not a PNG, JPEG or BMP image" + kNotDecoded},
+        {"wide GIF", ".gif", std::string("GIF89a\xFF\xFF\x01\0\0\0\0;", 14), declares(65535, 1)},
+        {"GIF cut in its header", ".gif", std::string("GIF87a\x01", 7),
+         L"SDL2.0ImageLoader: Damaged GIF (header cut short)" + kNotDecoded},
     };
     for (const auto& c : cases) {
         const auto path = dir / (std::string("case") + c.extension);
@@ -490,6 +491,22 @@ TEST_F(SDL2_0ImageLoaderTest, LoadsJpegImages) {
         EXPECT_NEAR(pixel[2], 90, 8);
         EXPECT_EQ(pixel[3], 255);
     }
+}
+
+// Formats whose header the loader does not read still go to SDL_image; a file's extension names
+// the format that has no signature of its own (TGA), as with IMG_Load.
+TEST_F(SDL2_0ImageLoaderTest, LoadsOtherFormatsSDLImageReads) {
+    // An uncompressed 2 × 1 true-colour TGA, rows from the top, pixels in B, G, R order.
+    const std::string tga = std::string("\0\0\x02\0\0\0\0\0\0\0\0\0\x02\0\x01\0\x18\x20", 18) +
+                            std::string("\x30\x20\x10\x03\x02\x01", 6);
+    const auto path = dir / "two.tga";
+    testsupport::writeBytes(path, tga);
+    const LoadedImage image = load(path, Source::File);
+    ASSERT_NE(image.pixels, nullptr);
+    EXPECT_EQ(image.width, 2u);
+    EXPECT_EQ(image.height, 1u);
+    EXPECT_EQ(pixelAt(image, 0, 0), (Pixel{0x10, 0x20, 0x30, 255}));
+    EXPECT_EQ(pixelAt(image, 1, 0), (Pixel{0x01, 0x02, 0x03, 255}));
 }
 
 TEST_F(SDL2_0ImageLoaderTest, ReleaseHandsOverAnArrayNewBuffer) {
