@@ -21,6 +21,13 @@ inline std::filesystem::path makeTempDir(const std::string& prefix) {
     return pattern;
 }
 
+// The test program's own HOME, which lives for the whole run (each test has another HOME of
+// its own, see TestIsolation.h). The debug log names its file there.
+inline std::filesystem::path& programHome() {
+    static std::filesystem::path home;
+    return home;
+}
+
 // A temporary folder removed with the fixture.
 class TempDir {
 public:

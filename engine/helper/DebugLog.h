@@ -36,6 +36,7 @@ public:
     void write(const std::wstring& message, const char* sourceFile, int line);
 
     void setListener(Listener newListener) { listener = std::move(newListener); }
+    [[nodiscard]] const Listener& getListener() const { return listener; }
     [[nodiscard]] const std::wstring& getFilePath() const { return file.getFilePath(); }
 
     DebugLog(const DebugLog&) = delete;

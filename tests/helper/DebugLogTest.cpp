@@ -31,15 +31,14 @@ TEST_F(DebugLogTest, FileNameIsHomeAndSeconds) {
     for (wchar_t c : name.substr(15, 10)) {
         EXPECT_TRUE(c >= L'0' && c <= L'9');
     }
-    EXPECT_EQ(std::filesystem::path(logPath()).parent_path().string(), std::getenv("HOME"));
+    EXPECT_EQ(std::filesystem::path(logPath()).parent_path(), testsupport::programHome());
 }
 
 TEST_F(DebugLogTest, DisabledLogWritesNothing) {
-    if (std::filesystem::exists(logPath())) {
-        GTEST_SKIP() << "another test in this process enabled the log";
-    }
+    // Another test in this process may have made the file already.
+    const std::string before = testsupport::readBytes(logPath());
     LOG(L"DebugLogTest: not written");
-    EXPECT_FALSE(std::filesystem::exists(logPath()));
+    EXPECT_EQ(testsupport::readBytes(logPath()), before);
 }
 
 TEST_F(DebugLogTest, RecordsAreMessageLocationAndEmptyLine) {
