@@ -63,7 +63,6 @@ public:
 
 GameStateCreator<RecordingState> recordingCreator;
 GameStateCreator<OtherState> otherCreator;
-GameStateCreatorBase baseCreator;
 
 class SDL2_0ApplicationTest : public testing::Test {
 protected:
