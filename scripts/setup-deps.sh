@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Lunnet needs to build, run and test.
 # Does nothing when everything is already there.
+#   setup-deps.sh           the GCC build
+#   setup-deps.sh --clang   also clang and its sanitizer and libFuzzer runtimes
 set -euo pipefail
 
 packages=(
@@ -12,6 +14,12 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool imagemagick
 )
+for arg in "$@"; do
+  case "$arg" in
+    --clang) packages+=(clang libclang-rt-14-dev) ;;
+    *) echo "setup-deps.sh: unknown argument $arg" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do

@@ -5,9 +5,9 @@
 #   test.sh           the normal build's suite
 #   test.sh --asan    also the AddressSanitizer + UndefinedBehaviorSanitizer build
 #   test.sh --tsan    also the ThreadSanitizer build
+#   test.sh --clang   also the build with clang (build-clang)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-./scripts/setup-deps.sh
 
 jobs=$(nproc)
 
@@ -47,13 +47,21 @@ runInOneProcess() {
 }
 
 sanitizers=()
+clang=0
 for arg in "$@"; do
     case "$arg" in
         --asan) sanitizers+=(asan) ;;
         --tsan) sanitizers+=(tsan) ;;
+        --clang) clang=1 ;;
         *) echo "test.sh: unknown argument $arg" >&2; exit 2 ;;
     esac
 done
+
+if [ "$clang" -eq 1 ]; then
+    ./scripts/setup-deps.sh --clang
+else
+    ./scripts/setup-deps.sh
+fi
 
 runSuite build-test
 
@@ -63,3 +71,7 @@ for sanitizer in "${sanitizers[@]}"; do
         tsan) LP_NUM_THREADS=0 TSAN_OPTIONS=halt_on_error=1 runSuite build-tsan -DLUNNET_SANITIZE=tsan -DLUNNET_BUILD_BENCH=OFF ;;
     esac
 done
+
+if [ "$clang" -eq 1 ]; then
+    runSuite build-clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang
+fi

@@ -449,7 +449,9 @@ bool SimpleSynth::renderLanes(SimpleSynth* const* voices, const RenderSetup* set
 
         // LadderFilter::process, double precision.
         x = __builtin_convertvector(oscillator, Double4) - r * y4;
-        const auto reset = [&](Long4 mask) {
+        // The lambda gets the function's target itself: clang does not pass it on, and a
+        // 256-bit vector argument needs AVX.
+        const auto reset = [&](Long4 mask) __attribute__((target("avx2"))) {
             y1 = mask ? zero : y1;
             y2 = mask ? zero : y2;
             y3 = mask ? zero : y3;

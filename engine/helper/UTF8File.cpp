@@ -235,8 +235,10 @@ bool UTF8File::readLine(std::wstring& out) {
         }
     }
     size_t length = std::strlen(buffer);
-    // A line written with a CR LF line end reads the same as one written here.
-    if (length > 0 && buffer[length - 1] == '\r') {
+    // A line written with a CR LF line end reads the same as one written here, also when the
+    // line end was converted twice (CR CR LF): a line read never ends in CR, so writing it
+    // back and reading it again gives the same line.
+    while (length > 0 && buffer[length - 1] == '\r') {
         buffer[--length] = '\0';
     }
     charToWstring(std::string(buffer, length), out);

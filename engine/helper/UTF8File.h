@@ -35,9 +35,9 @@ public:
 
     // Writes the text as UTF-8; the text carries its own line ends.
     void write(const std::wstring& text, bool flush);
-    // Reads the next line without its line end, skipping lines longer than kMaxLineBytes.
-    // Returns true when this read reached the end of the file (the output then holds a last
-    // line that had no line end, or nothing).
+    // Reads the next line without its line end (LF, CR LF, or CR … CR LF), skipping lines
+    // longer than kMaxLineBytes. Returns true when this read reached the end of the file (the
+    // output then holds a last line that had no line end, or nothing).
     bool readLine(std::wstring& out);
 
     [[nodiscard]] bool hasFailed() const { return failed; }

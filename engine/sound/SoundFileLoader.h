@@ -18,8 +18,9 @@ public:
 
     // Decodes frames from `position` (updated) into `output`, always as interleaved stereo
     // (a mono file fills only the left slots), starting at frame `firstFrame` up to
-    // count ÷ channels. Returns the frame index reached; at the end of the data `position`
-    // goes back to 0, so calling again with the returned index loops the file.
+    // count ÷ channels. Returns the frame index reached; at the end of the data (after
+    // getLength() frames at most) `position` goes back to 0, so calling again with the returned
+    // index loops the file.
     virtual int read(float* output, int64_t& position, int count, int firstFrame) = 0;
     virtual int64_t getLength() = 0;
     virtual double getSampleRate() = 0;

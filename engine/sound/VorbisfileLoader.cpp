@@ -1,5 +1,7 @@
 #include "engine/sound/VorbisfileLoader.h"
 
+#include <algorithm>
+
 #include "engine/helper/DebugLog.h"
 #include "engine/helper/FilePath.h"
 #include "engine/helper/UTF8File.h"
@@ -58,9 +60,16 @@ int VorbisfileLoader::read(float* output, int64_t& position, int count, int firs
 
     int frame = firstFrame;
     while (frame < end) {
+        // The data ends after getLength() frames, also in a damaged file whose pages decode to
+        // more than its length says, so a caller that sized its buffers by it is never wrong.
+        if (position >= length) {
+            position = 0;
+            return frame;
+        }
         float** samples = nullptr;
         int stream = 0;
-        const long frames = ov_read_float(&decoder, &samples, end - frame, &stream);
+        const auto wanted = static_cast<int>(std::min<int64_t>(end - frame, length - position));
+        const long frames = ov_read_float(&decoder, &samples, wanted, &stream);
         // A chained second stream, the end of the data or a decoding error: loop from the start.
         if (stream > 0 || frames <= 0) {
             position = 0;

@@ -65,7 +65,6 @@ public:
 
 GameStateCreator<RecordingState> recordingCreator;
 GameStateCreator<OtherState> otherCreator;
-GameStateCreatorBase baseCreator;
 
 class SDL2_0ApplicationTest : public testing::Test {
 protected:

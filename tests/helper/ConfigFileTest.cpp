@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <sstream>
 #include <string>
 
@@ -74,6 +75,22 @@ TEST(ConfigFile, WritesSortedEntriesWithValuesOnly) {
         config.set(L"empty", L"");
     }
     EXPECT_EQ(readBytes(path), "\xEF\xBB\xBF-w 800\nB y\nb x\n");
+}
+
+TEST(ConfigFile, WhatIsWrittenReadsBackTheSame) {
+    TempDir dir;
+    const auto path = dir / "config.txt";
+    // Found by fuzzing: a line end converted twice (CR CR LF) left "800\r" as the value, which
+    // was written back and then read as "800".
+    writeBytes(path, "-w  800\r\r\n-h\n\n noKey\n-d GLImmediateDrawer trailing words\n-a \xFF\xFEJACK\n");
+    std::map<std::wstring, std::wstring> first;
+    {
+        ConfigFile config(twoParams(), path.wstring());
+        EXPECT_EQ(config.get(L"-w"), L" 800");
+        first = config.getEntries();
+    }
+    ConfigFile again(twoParams(), path.wstring());
+    EXPECT_EQ(again.getEntries(), first);
 }
 
 TEST(ConfigFile, BadFilesNeverStopTheProgram) {

@@ -144,6 +144,32 @@ TEST(UTF8File, CarriageReturnLineEndsReadLikePlainOnes) {
     EXPECT_EQ(lines[1], L"two");
 }
 
+TEST(UTF8File, LinesReadBackTheSameAfterTheyAreWritten) {
+    // A line end converted twice (CR CR LF) once read as a line ending in CR, which a file
+    // written from it read back without: a setting changed on every rewrite.
+    const std::string contents[] = {
+        "one\r\r\ntwo\r\r\r\n",
+        "-w  800\r\r\n-h\n",
+        "no line end\r\r",
+        "mid\rline\r\n",
+    };
+    TempDir dir;
+    for (const std::string& content : contents) {
+        writeBytes(dir / "in.txt", content);
+        const auto lines = readAllLines(dir / "in.txt");
+        std::wstring text;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            EXPECT_TRUE(lines[i].empty() || lines[i].back() != L'\r') << content;
+            text += lines[i] + (i + 1 < lines.size() ? L"\n" : L"");
+        }
+        {
+            UTF8File out((dir / "out.txt").wstring());
+            out.write(text, true);
+        }
+        EXPECT_EQ(readAllLines(dir / "out.txt"), lines) << content;
+    }
+}
+
 TEST(UTF8File, LineLengthLimit) {
     TempDir dir;
     const std::string longest(UTF8File::kMaxLineBytes, 'a');

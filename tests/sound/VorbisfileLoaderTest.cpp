@@ -157,6 +157,23 @@ TEST_F(VorbisfileLoaderTest, ChainedFilePlaysOnlyItsFirstStream) {
     }
 }
 
+TEST_F(VorbisfileLoaderTest, NeverReadsMoreFramesThanItsLength) {
+    // Found by fuzzing: a damaged file whose length is 0 decoded 1024 frames.
+    VorbisfileLoader loader(fixture("regressions/ogg-more-data-than-length.ogg"));
+    const int count = 1024 * loader.getChannels();
+    std::vector<float> output(2 * static_cast<size_t>(count), kUntouched);
+    int64_t position = 0;
+    int64_t frames = 0;
+    for (int reads = 0; reads < 100; ++reads) {
+        frames += loader.read(output.data(), position, count, 0);
+        if (position == 0) {
+            break;
+        }
+    }
+    EXPECT_EQ(position, 0);
+    EXPECT_LE(frames, loader.getLength());
+}
+
 TEST_F(VorbisfileLoaderTest, PositionOutsideTheDataStartsOver) {
     VorbisfileLoader loader(fixture("sine-stereo.ogg"));
     for (const int64_t start : {int64_t{-5}, int64_t{1} << 40}) {
