@@ -51,8 +51,16 @@ std::map<std::wstring, std::wstring> settingsBefore(const std::string& text, boo
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    // Points HOME into the scratch folder before anything asks for the settings file's path.
+    fuzzsupport::scratchDir();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::filesystem::path config = ConfigFile::defaultPath();
+    // The settings file must be the scratch folder's, never the user's.
+    FUZZ_CHECK(config.string().rfind(fuzzsupport::scratchDir().string(), 0) == 0);
     std::error_code ignored;
     std::filesystem::remove(config, ignored);
     std::filesystem::create_directories(config.parent_path());
