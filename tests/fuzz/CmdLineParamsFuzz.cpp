@@ -34,15 +34,33 @@ void addGameParams(CmdLineParams& params, Recorder& recorder) {
     params.addParam(L"help", L"--help", L"-help", false, L"0", &recorder);
 }
 
-// Whether the value given to a valued parameter can be stored as its line "-x value".
-bool isStorableValue(const std::wstring& value) {
-    return fuzzsupport::isStorableLine(L"-x " + value);
+// What the settings file given held, as ConfigFile reads it (read from a copy, which it
+// then rewrites).
+std::map<std::wstring, std::wstring> settingsBefore(const std::string& text, bool exists) {
+    if (!exists) {
+        return {};
+    }
+    const std::filesystem::path copy = fuzzsupport::scratchDir() / "config-before.txt";
+    fuzzsupport::writeFile(copy, reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    CmdLineParams params({});
+    Recorder ignored;
+    addGameParams(params, ignored);
+    ConfigFile config(params.getParams(), copy.wstring());
+    return config.getEntries();
 }
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    // Points HOME into the scratch folder before anything asks for the settings file's path.
+    fuzzsupport::scratchDir();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::filesystem::path config = ConfigFile::defaultPath();
+    // The settings file must be the scratch folder's, never the user's.
+    FUZZ_CHECK(config.string().rfind(fuzzsupport::scratchDir().string(), 0) == 0);
     std::error_code ignored;
     std::filesystem::remove(config, ignored);
     std::filesystem::create_directories(config.parent_path());
@@ -83,20 +101,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
 
-    // Known fault, mended elsewhere: a written line longer than the reader's line limit ends
-    // the reading.
-    if (fuzzsupport::hasLineLongerThan(fuzzsupport::readFile(config), UTF8File::kMaxLineBytes)) {
-        return 0;
-    }
+    // Every line written is one the reader takes whole.
+    FUZZ_CHECK(
+        !fuzzsupport::hasLineLongerThan(fuzzsupport::readWrittenText(config), UTF8File::kMaxLineBytes));
 
     const auto takesValue = [](const std::wstring& name) {
         return name == L"width" || name == L"height" || name == L"drawer" || name == L"audioAPI";
     };
-    for (const auto& [name, values] : first.calls) {
-        // Known fault, mended elsewhere: a value with a line end or CR, or too long for a line,
-        // was written as it was and could add settings of its own.
-        if (takesValue(name) && !isStorableValue(values.front())) {
-            return 0;
+    // A value given whose line "-x value" could not be read back is not remembered: the
+    // parameter keeps the value the file had for it, when that one can be, else its default.
+    const std::map<std::wstring, std::wstring> before = settingsBefore(parts[0], parts.size() > 1);
+    std::map<std::wstring, std::wstring> remembered;
+    {
+        CmdLineParams params({});
+        Recorder ignored;
+        addGameParams(params, ignored);
+        for (const CmdLineParam& param : params.getParams()) {
+            const auto given = first.calls.find(param.name);
+            if (given == first.calls.end() || !takesValue(param.name)) {
+                continue;
+            }
+            const std::wstring& value = given->second.front();
+            if (fuzzsupport::isStorableLine(param.shortForm + L' ' + value)) {
+                remembered[param.name] = value;
+                continue;
+            }
+            const auto found = before.find(param.shortForm);
+            const bool keepsOld = found != before.end() && !found->second.empty() &&
+                                  fuzzsupport::isStorableLine(param.shortForm + L' ' + found->second);
+            remembered[param.name] = keepsOld ? found->second : param.defaultValue;
         }
     }
 
@@ -107,15 +140,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     addGameParams(again, second);
     again.parse();
     FUZZ_CHECK(second.calls.count(L"help") == 0);
-    for (const auto& [name, values] : first.calls) {
+    for (const auto& call : first.calls) {
+        const std::wstring& name = call.first;
         if (name == L"help") {
             continue;
         }
-        const std::wstring& value = values.front();
+        const std::wstring& value = takesValue(name) ? remembered[name] : L"";
         if (takesValue(name) && value.empty()) {
             continue;  // nothing given, nothing remembered
         }
-        FUZZ_CHECK(second.calls[name] == std::vector<std::wstring>{takesValue(name) ? value : L""});
+        FUZZ_CHECK(second.calls[name] == std::vector<std::wstring>{value});
     }
     return 0;
 }

@@ -73,6 +73,16 @@ inline std::string readFile(const std::filesystem::path& file) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// A file the program wrote through UTF8File, without the byte-order mark it starts with (the
+// reader drops it too).
+inline std::string readWrittenText(const std::filesystem::path& file) {
+    std::string text = readFile(file);
+    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+        text.erase(0, 3);
+    }
+    return text;
+}
+
 // The input cut at every byte equal to `separator` (a trailing separator gives an empty last part).
 inline std::vector<std::string> split(const uint8_t* data, size_t size, char separator) {
     std::vector<std::string> parts(1);
@@ -86,12 +96,13 @@ inline std::vector<std::string> split(const uint8_t* data, size_t size, char sep
     return parts;
 }
 
-// Whether a line the program writes into a settings or key file can be read back whole: no
-// line end, CR or zero in it, and not longer in UTF-8 than the reader's limit. Lines that are
-// not are a known gap mended elsewhere (the writers leave them out), so the round-trip checks
-// hold only for lines that are.
+// Whether a line the program writes into a settings or key file reads back whole, by the
+// reader's rules: no line feed or zero in it, no carriage return at its end (the reader drops
+// those as part of a CR LF line end), and not longer in UTF-8 than the reader's limit. The
+// writers leave out the lines that are not, so the round-trip checks cover exactly the others.
 inline bool isStorableLine(const std::wstring& line) {
-    if (line.find_first_of(std::wstring(L"\n\r\0", 3)) != std::wstring::npos) {
+    if (line.find_first_of(std::wstring(L"\n\0", 2)) != std::wstring::npos ||
+        (!line.empty() && line.back() == L'\r')) {
         return false;
     }
     std::string bytes;

@@ -15,7 +15,8 @@ public:
     [[nodiscard]] const std::multimap<std::wstring, std::wstring>& getBindings() const { return bindings; }
 };
 
-// The bindings whose saved line can be read back (see isStorableLine).
+// The bindings whose saved line can be read back (see isStorableLine); save leaves out the
+// others.
 std::multimap<std::wstring, std::wstring> storable(
     const std::multimap<std::wstring, std::wstring>& bindings) {
     std::multimap<std::wstring, std::wstring> kept;
@@ -39,19 +40,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // A default binding only fills in an action the file leaves unbound.
         keys.bind(L"P1Up", L"CursorUp", true);
         loaded = keys.getBindings();
-        if (storable(loaded).empty()) {
-            return 0;  // nothing that must come back
-        }
         keys.save();
     }
 
-    // Known fault, mended elsewhere: a saved line longer than the reader's line limit ends the
-    // reading.
-    if (fuzzsupport::hasLineLongerThan(fuzzsupport::readFile(path), UTF8File::kMaxLineBytes)) {
-        return 0;
-    }
+    // Every line saved is one the reader takes whole.
+    FUZZ_CHECK(!fuzzsupport::hasLineLongerThan(fuzzsupport::readWrittenText(path), UTF8File::kMaxLineBytes));
 
     InspectableKeyManager reloaded(path.wstring());
-    FUZZ_CHECK(storable(reloaded.getBindings()) == storable(loaded));
+    FUZZ_CHECK(reloaded.getBindings() == storable(loaded));
     return 0;
 }

@@ -41,9 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (int row = 0; row < PitchTable::kNumRows; ++row) {
             const std::optional<float> pitch = table.lookup(row, column);
             FUZZ_CHECK(!table.hasValue(row, column) || pitch.has_value());
-            // At least 0: a value so small that it rounds to 0 when stored is a known fault,
-            // mended elsewhere.
-            FUZZ_CHECK(!pitch || (std::isfinite(*pitch) && *pitch >= 0.0f));
+            // A value that would be stored as 0, subnormal or not finite is a bad line.
+            FUZZ_CHECK(!pitch || (std::isnormal(*pitch) && *pitch > 0.0f));
         }
     }
 

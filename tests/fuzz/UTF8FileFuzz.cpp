@@ -1,8 +1,9 @@
 // UTF-8 files and conversions. The input is read as a file line by line; the lines written
-// back through UTF8File must read back the same. The conversions must agree with each other:
-// decoding, encoding and decoding again changes nothing, valid UTF-8 passes unchanged, and
-// wide text encodes to UTF-8 that decodes to the same code points (U+FFFD for those UTF-8
-// cannot carry).
+// back through UTF8File must read back the same, but for those that have grown past the
+// reader's limit on the way (each invalid byte becomes U+FFFD, three bytes), which are
+// skipped. The conversions must agree with each other: decoding, encoding and decoding again
+// changes nothing, valid UTF-8 passes unchanged, and wide text encodes to UTF-8 that decodes
+// to the same code points (U+FFFD for those UTF-8 cannot carry).
 #include <cstring>
 #include <string>
 #include <vector>
@@ -76,6 +77,21 @@ std::vector<std::wstring> readLines(const std::filesystem::path& path, size_t ma
     return lines;
 }
 
+// What reading the lines back gives once they are written: a line longer than the reader's
+// limit in UTF-8 is skipped and reading goes on with the next; skipping the last one leaves
+// an empty last line, as a line end at the very end does.
+std::vector<std::wstring> readableLines(const std::vector<std::wstring>& lines) {
+    std::vector<std::wstring> readable;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (UTF8File::utf8Size(lines[i]) <= UTF8File::kMaxLineBytes) {
+            readable.push_back(lines[i]);
+        } else if (i + 1 == lines.size()) {
+            readable.emplace_back();
+        }
+    }
+    return readable;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -98,10 +114,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(!file.hasFailed());
     }
     const std::string written = fuzzsupport::readFile(copy);
-    // Known fault, mended elsewhere: a line longer than the reader's limit ends the reading.
-    if (fuzzsupport::hasLineLongerThan(written, UTF8File::kMaxLineBytes)) {
-        return 0;
-    }
-    FUZZ_CHECK(readLines(copy, written.size() + 2) == lines);
+    FUZZ_CHECK(readLines(copy, written.size() + 2) == readableLines(lines));
     return 0;
 }
