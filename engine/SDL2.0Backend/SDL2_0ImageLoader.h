@@ -16,10 +16,10 @@ struct LoadedImage {
     unsigned char* release() { return pixels.release(); }
 };
 
-// Decodes PNG, JPEG and BMP images with SDL_image, after reading their headers: other
-// formats, damaged PNG chunk structure and a declared side of 0 or above 16384 are refused
-// with a log line. Main thread only; SDL_image should be initialised (IMG_Init) for PNG and
-// JPEG.
+// Decodes images with SDL_image. PNG, JPEG, BMP and GIF headers are read first: a damaged PNG
+// chunk structure, a header cut short and a declared side of 0 or above 16384 are refused with
+// a log line. Other formats go to SDL_image unchecked. Main thread only; SDL_image should be
+// initialised (IMG_Init) for PNG and JPEG.
 class SDL2_0ImageLoader {
 public:
     LoadedImage loadFromFile(const std::wstring& path);
