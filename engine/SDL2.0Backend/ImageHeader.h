@@ -7,9 +7,9 @@ struct SDL_RWops;
 
 // What an encoded image says about itself, read before any decoder sees it: the format (PNG,
 // JPEG, BMP or GIF, told by their signatures), the declared width and height, and for PNG
-// whether every chunk up to IEND lies inside the data. Other formats are Unknown, with no size. Lets the
-// image loader refuse what would make the decoding libraries allocate without bound or read past the end of
-// the data.
+// whether every chunk up to IEND lies inside the data. Other formats are Unknown, with no
+// size. Lets the image loader refuse what would make the decoding libraries allocate without
+// bound or read past the end of the data.
 struct ImageHeader {
     enum class Format { Unknown, Png, Jpeg, Bmp, Gif };
 
