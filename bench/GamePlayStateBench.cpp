@@ -20,12 +20,12 @@
 #include <time.h>
 
 #include "src/AppSettings.h"
-#include "src/Flower.h"
-#include "src/FlowerRing.h"
-#include "src/GamePlayState.h"
-#include "src/GameRandom.h"
-#include "src/PlayerBullet.h"
-#include "src/ThrumvaleSounder.h"
+#include "src/play/Flower.h"
+#include "src/play/FlowerRing.h"
+#include "src/play/GamePlayState.h"
+#include "src/play/GameRandom.h"
+#include "src/play/PlayerBullet.h"
+#include "src/music/ThrumvaleSounder.h"
 #include "tests/RecordingDrawer.h"
 #include "tests/src/GameTestSupport.h"
 

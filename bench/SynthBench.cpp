@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "src/ThrumvaleSounder.h"
+#include "src/music/ThrumvaleSounder.h"
 
 namespace {
 

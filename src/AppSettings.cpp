@@ -7,8 +7,8 @@
 #include "engine/helper/DebugLog.h"
 #include "engine/helper/KeyManager.h"
 #include "engine/sound/Sounder.h"
-#include "src/GamePlayState.h"
-#include "src/ThrumvaleSounder.h"
+#include "src/play/GamePlayState.h"
+#include "src/music/ThrumvaleSounder.h"
 
 void AppSettings::initialise(Application& application, KeyManager& keyManager) {
     drawingAreaWidth = 1280;

@@ -2,8 +2,8 @@
 #include <memory>
 
 #include "engine/SDL2.0Backend/ResourceRegistry.h"
-#include "src/MainAtlas.h"
-#include "src/PlayerTrail.h"
+#include "src/play/MainAtlas.h"
+#include "src/play/PlayerTrail.h"
 
 void registerGameResources(ResourceRegistry& registry) {
     registry.atlases.push_back(std::make_shared<MainAtlas>());

@@ -18,7 +18,7 @@
 
 #include "engine/helper/DebugLog.h"
 #include "engine/helper/UTF8File.h"
-#include "src/ThrumvaleSounder.h"
+#include "src/music/ThrumvaleSounder.h"
 #include "tools/synth/SynthOptions.h"
 
 namespace {

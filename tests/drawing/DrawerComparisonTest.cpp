@@ -15,7 +15,7 @@
 #include "engine/SDL2.0Backend/SDL2_0ImageLoader.h"
 #include "engine/drawing/GLESDrawer.h"
 #include "engine/drawing/GLImmediateDrawer.h"
-#include "src/MainAtlas.h"
+#include "src/play/MainAtlas.h"
 
 namespace drawercomparison {
 

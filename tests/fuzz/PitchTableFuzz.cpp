@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "FuzzSupport.h"
-#include "src/PitchTable.h"
-#include "src/ThrumvaleSounder.h"
+#include "src/music/PitchTable.h"
+#include "src/music/ThrumvaleSounder.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "engine/drawing/GLESDrawer.h"
 #include "engine/drawing/GLImmediateDrawer.h"
 #include "engine/helper/KeyManager.h"
-#include "src/ThrumvaleSounder.h"
+#include "src/music/ThrumvaleSounder.h"
 
 TEST(AppSettings, InitialiseFixesTheAreaRegistersThePlayStateAndDefaultKeys) {
     testsupport::TempDir dir;

@@ -13,9 +13,9 @@
 #include "engine/SDL2.0Backend/ResourceRegistry.h"
 #include "engine/sound/Sounder.h"
 #include "src/AppSettings.h"
-#include "src/GamePlayState.h"
-#include "src/GameRandom.h"
-#include "src/ThrumvaleSounder.h"
+#include "src/play/GamePlayState.h"
+#include "src/play/GameRandom.h"
+#include "src/music/ThrumvaleSounder.h"
 
 namespace gametest {
 

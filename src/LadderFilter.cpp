@@ -1,5 +1,0 @@
-#include "src/LadderFilter.h"
-
-LadderFilter::LadderFilter() {
-    setCutoffAndResonance(cutoff, resonance);
-}

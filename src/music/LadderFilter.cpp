@@ -1,0 +1,5 @@
+#include "src/music/LadderFilter.h"
+
+LadderFilter::LadderFilter() {
+    setCutoffAndResonance(cutoff, resonance);
+}

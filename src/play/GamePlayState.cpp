@@ -1,0 +1,343 @@
+#include "src/play/GamePlayState.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "engine/SDL2.0Backend/Application.h"
+#include "engine/drawing/Drawer.h"
+#include "engine/helper/DebugLog.h"
+#include "src/play/Flower.h"
+#include "src/play/FlowerRing.h"
+#include "src/play/GameMath.h"
+#include "src/play/GameRandom.h"
+#include "src/play/PlayerBullet.h"
+#include "src/play/Seed.h"
+#include "src/music/ThrumvaleSounder.h"
+
+namespace {
+
+// Every entity operation is given one step.
+constexpr float kStep = 1.0f;
+// A bullet hits a flower within the flower's radius plus this.
+constexpr float kBulletReach = 16.0f;
+// A ring's edge crosses a flower's edge within this band around their radii's sum.
+constexpr float kRingBand = 2.5f;
+// Flower radii (stages 0 and 7) rounded outwards: they bound where a pass looks.
+constexpr float kMinFlowerRadius = 12.0f;
+constexpr float kMaxFlowerRadius = 58.0f;
+// The horizontal offset from the player that pans a note fully to one side.
+constexpr float kPanWidth = 380.0f;
+constexpr float kClusterStep = 128.0f;
+constexpr int kMaxClusterSize = 8;
+
+// Colour of the cells of one pitch column.
+struct ColourEntry {
+    std::array<float, 3> colour;
+    int column;
+};
+
+int cellIndexAlong(float coordinate) {
+    const float cell = GamePlayState::kCellsPerSide * coordinate / GamePlayState::kWorldSize;
+    // Also catches a NaN, which would make the conversion undefined.
+    if (!(cell >= 1.0f)) {
+        return 0;
+    }
+    if (cell >= GamePlayState::kCellsPerSide - 1) {
+        return GamePlayState::kCellsPerSide - 1;
+    }
+    return static_cast<int>(cell);
+}
+
+float distanceBetween(const float a[2], const float b[2]) {
+    const float dx = a[0] - b[0];
+    const float dy = a[1] - b[1];
+    return std::sqrt(dx * dx + dy * dy);
+}
+
+}  // namespace
+
+GamePlayState::GamePlayState(Application* owner, std::shared_ptr<Sounder> sounder)
+    : GameState(owner, sounder), music(std::dynamic_pointer_cast<ThrumvaleSounder>(sounder)) {
+    if (!music) {
+        LOG(L"GamePlayState: The sounder is " << (sounder ? L"not the game's music" : L"missing")
+                                              << L"; the game plays without notes.");
+    }
+
+    int columnCount = music ? music->getPitchColumnCount() : 0;
+    if (columnCount < 1) {
+        // The music stands in a built-in column as column 0 when no pitch file loads; without
+        // music the cells need one colour all the same.
+        LOG(L"GamePlayState: No pitch column; every cell uses pitch column 0.");
+        columnCount = 1;
+    }
+    std::vector<ColourEntry> colourTable;
+    colourTable.reserve(static_cast<size_t>(columnCount));
+    // The colours walk once around the hue circle from a random start.
+    float hue = GameRandom::next01();
+    for (int k = 0; k < columnCount; ++k) {
+        colourTable.push_back({hslToRgb(hue, 0.25f, 0.66f), k});
+        hue += 1.0f / static_cast<float>(columnCount);
+        if (hue > 1.0f) {
+            hue -= 1.0f;
+        }
+    }
+    for (int i = 0; i < kCellsPerSide; ++i) {
+        for (int j = 0; j < kCellsPerSide; ++j) {
+            const ColourEntry& entry = colourTable[static_cast<size_t>(GameRandom::nextIndex(columnCount))];
+            GridCell& cell = cells[static_cast<size_t>(kCellsPerSide * i + j)];
+            cell.red = entry.colour[0];
+            cell.green = entry.colour[1];
+            cell.blue = entry.colour[2];
+            cell.column = entry.column;
+        }
+    }
+
+    plantClusters(kInitialClusters);
+
+    const float* size = drawingAreaSize();
+    const float centre[2] = {size[0] / 2.0f, size[1] / 2.0f};
+    if (application != nullptr) {
+        warpMouse(centre);
+    }
+}
+
+GamePlayState::~GamePlayState() = default;
+
+const float* GamePlayState::drawingAreaSize() {
+    static constexpr float kNone[2] = {0.0f, 0.0f};
+    return application != nullptr ? getDrawingAreaSize() : kNone;
+}
+
+void GamePlayState::plantClusters(int clusters) {
+    for (int c = 0; c < clusters; ++c) {
+        const int count = 1 + GameRandom::nextIndex(kMaxClusterSize);
+        float position[2];
+        position[0] = GameRandom::next01() * kWorldSize;
+        position[1] = GameRandom::next01() * kWorldSize;
+        for (int f = 0; f < count; ++f) {
+            flowers.push_back(std::make_shared<Flower>(position, false));
+            float direction[2];
+            direction[0] = 2.0f * GameRandom::next01() - 1.0f;
+            direction[1] = 2.0f * GameRandom::next01() - 1.0f;
+            const float length = std::sqrt(direction[0] * direction[0] + direction[1] * direction[1]);
+            if (length > 0.0f) {
+                direction[0] /= length;
+                direction[1] /= length;
+            }
+            position[0] += direction[0] * kClusterStep;
+            position[1] += direction[1] * kClusterStep;
+        }
+    }
+    flowerLimit = std::max(flowerLimit, flowers.size());
+}
+
+const GridCell& GamePlayState::cellAt(float x, float y) const {
+    return cells[static_cast<size_t>(kCellsPerSide * cellIndexAlong(x) + cellIndexAlong(y))];
+}
+
+void GamePlayState::update() {
+    player.step(kStep, *this);
+
+    // Walked from the back; an element that goes is emptied during the walk and the list is
+    // closed up after it, which leaves the same order as taking each out at once.
+    for (size_t i = bullets.size(); i-- > 0;) {
+        if (bullets[i]->step(kStep)) {
+            bullets[i].reset();
+        }
+    }
+    std::erase(bullets, nullptr);
+    for (size_t i = flowers.size(); i-- > 0;) {
+        if (flowers[i]->step(kStep)) {
+            blobs.spawnAt(flowers[i]->getPosition());
+            flowers[i].reset();
+        }
+    }
+    std::erase(flowers, nullptr);
+    for (size_t i = rings.size(); i-- > 0;) {
+        if (rings[i]->step(kStep)) {
+            rings[i].reset();
+        }
+    }
+    std::erase(rings, nullptr);
+    for (size_t i = seeds.size(); i-- > 0;) {
+        if (seeds[i]->step(kStep)) {
+            const float* landing = seeds[i]->getPosition();
+            // A world that holds as many flowers as its field had takes no more: a patch whose
+            // rings keep each other going would otherwise double its flowers every minute or
+            // so. The skipped flower draws nothing, so the blobs take the next draws.
+            if (flowers.size() < flowerLimit) {
+                flowers.push_back(std::make_shared<Flower>(landing, true));
+            }
+            blobs.spawnAt(landing);
+            seeds[i].reset();
+        }
+    }
+    std::erase(seeds, nullptr);
+    blobs.step(kStep);
+
+    flowerGrid.rebuild(flowers);
+    passBullets();
+    passRings();
+}
+
+void GamePlayState::bulletFlowerPass() {
+    flowerGrid.rebuild(flowers);
+    passBullets();
+}
+
+void GamePlayState::ringFlowerPass() {
+    flowerGrid.rebuild(flowers);
+    passRings();
+}
+
+void GamePlayState::passBullets() {
+    constexpr float kReach = kMaxFlowerRadius + kBulletReach;
+    constexpr std::uint32_t kNone = UINT32_MAX;
+    for (size_t b = bullets.size(); b-- > 0;) {
+        const float* bulletPosition = bullets[b]->getPosition();
+        // The earliest flower in the list that the bullet touches. The distance is at least
+        // either offset, so no flower outside the box can be touched.
+        std::uint32_t first = kNone;
+        flowerGrid.forEachInBox(
+            bulletPosition[0] - kReach, bulletPosition[1] - kReach, bulletPosition[0] + kReach,
+            bulletPosition[1] + kReach, [&](const FlowerGrid::Entry& entry) {
+                const float flowerPosition[2] = {entry.x, entry.y};
+                if (entry.listIndex < first &&
+                    entry.radius + kBulletReach > distanceBetween(flowerPosition, bulletPosition)) {
+                    first = entry.listIndex;
+                }
+            });
+        if (first == kNone) {
+            continue;
+        }
+        Flower& flower = *flowers[first];
+        if (flower.hit(*this)) {
+            answerHit(flower);
+        }
+        blobs.spawnAt(bulletPosition);
+        bullets.erase(bullets.begin() + static_cast<std::ptrdiff_t>(b));
+    }
+}
+
+void GamePlayState::passRings() {
+    // Rings appended while the pass runs are tested in the same pass: the count is read
+    // again for every ring, and the ring's values are copied because appending may move it.
+    for (size_t r = 0; r < rings.size(); ++r) {
+        const float centre[2] = {rings[r]->getPosition()[0], rings[r]->getPosition()[1]};
+        const float ringRadius = rings[r]->getRadius();
+        // Which flowers the ring's edge crosses does not depend on the hits, so they are found
+        // first and then hit in list order.
+        ringHits.clear();
+        const float inner = ringRadius + kMinFlowerRadius - kRingBand - 1.0f;
+        const float outer = ringRadius + kMaxFlowerRadius + kRingBand + 1.0f;
+        flowerGrid.forEachNearAnnulus(
+            centre[0], centre[1], inner, outer, [&](const FlowerGrid::Entry& entry) {
+                const auto lo =
+                    static_cast<float>(static_cast<double>(entry.radius) + ringRadius - kRingBand);
+                const float hi = lo + 2.0f * kRingBand;
+                const float flowerPosition[2] = {entry.x, entry.y};
+                const float distance = distanceBetween(flowerPosition, centre);
+                if (lo < distance && distance < hi) {
+                    ringHits.push_back(entry.listIndex);
+                }
+            });
+        std::sort(ringHits.begin(), ringHits.end());
+        for (const std::uint32_t index : ringHits) {
+            Flower& flower = *flowers[index];
+            if (flower.hit(*this)) {
+                answerHit(flower);
+            }
+        }
+    }
+}
+
+void GamePlayState::answerHit(const Flower& flower) {
+    rings.push_back(std::make_shared<FlowerRing>(flower.getPosition(), flower.getColour()));
+    const float* flowerPosition = flower.getPosition();
+    const float* playerPosition = player.getPosition();
+    const float pan = std::clamp((flowerPosition[0] - playerPosition[0]) / kPanWidth, -1.0f, 1.0f);
+    ++distanceNoteCount;
+    if (music) {
+        music->playDistanceNote(flower.getStage(), cellAt(flowerPosition[0], flowerPosition[1]).column,
+                                distanceBetween(flowerPosition, playerPosition), (pan + 1.0f) / 2.0f);
+    }
+}
+
+void GamePlayState::playDirectionNote(const float direction[2], const float where[2]) {
+    ++directionNoteCount;
+    if (music) {
+        music->playDirectionNote(directionFraction(direction[0], direction[1]),
+                                 cellAt(where[0], where[1]).column);
+    }
+}
+
+void GamePlayState::fire(Player& shooter, const float direction[2]) {
+    bullets.push_back(std::make_shared<PlayerBullet>(shooter.getPosition(), direction));
+    playDirectionNote(direction, shooter.getPosition());
+}
+
+void GamePlayState::spawnSeed(Flower& flower) {
+    const float* size = drawingAreaSize();
+    const float* playerPosition = player.getPosition();
+    const float camera[2] = {playerPosition[0] - size[0] / 2.0f, playerPosition[1] - size[1] / 2.0f};
+    seeds.push_back(std::make_shared<Seed>(flower));
+    const float* flowerPosition = flower.getPosition();
+    // Only a seed released on screen (without margin) sounds.
+    if (camera[0] < flowerPosition[0] && flowerPosition[0] < camera[0] + size[0] &&
+        camera[1] < flowerPosition[1] && flowerPosition[1] < camera[1] + size[1]) {
+        playDirectionNote(seeds.back()->getDirection(), flowerPosition);
+    }
+}
+
+void GamePlayState::draw(std::shared_ptr<Drawer>& drawerPointer, float /*interpolation*/) {
+    if (!drawerPointer) {
+        return;
+    }
+    Drawer& drawer = *drawerPointer;
+    const float* size = drawer.getDrawingAreaSize();
+    const float* playerPosition = player.getPosition();
+    const float camera[2] = {playerPosition[0] - size[0] / 2.0f, playerPosition[1] - size[1] / 2.0f};
+
+    const GridCell& cell = cellAt(playerPosition[0], playerPosition[1]);
+    static constexpr float kOrigin[2] = {0.0f, 0.0f};
+    const float background[3] = {cell.red, cell.green, cell.blue};
+    const float area[2] = {size[0], size[1]};
+    drawer.fillRect(kOrigin, area, background, 1.0f);
+
+    for (const std::shared_ptr<PlayerBullet>& bullet : bullets) {
+        bullet->draw(drawer, camera);
+    }
+    blobs.draw(drawer, camera);
+    for (const std::shared_ptr<Flower>& flower : flowers) {
+        flower->draw(drawer, camera);
+    }
+    for (const std::shared_ptr<FlowerRing>& ring : rings) {
+        ring->draw(drawer, camera);
+    }
+    for (const std::shared_ptr<Seed>& seed : seeds) {
+        seed->draw(drawer, camera);
+    }
+    player.draw(drawer);
+}
+
+void GamePlayState::keyDown(const std::wstring& action, const std::wstring& /*keyName*/, int /*modifier*/) {
+    if (action == L"Escape" && application != nullptr) {
+        quit();
+    }
+}
+
+void GamePlayState::mouseMove(const float position[2]) {
+    const float* size = drawingAreaSize();
+    const float centre[2] = {size[0] / 2.0f, size[1] / 2.0f};
+    const float delta[2] = {position[0] - centre[0], position[1] - centre[1]};
+    player.moveTarget(delta);
+    if (application != nullptr) {
+        warpMouse(centre);
+    }
+}
+
+GameStateCreatorBase& gamePlayStateCreator() {
+    static GameStateCreator<GamePlayState> creator;
+    return creator;
+}

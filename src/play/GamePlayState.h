@@ -1,0 +1,129 @@
+#pragma once
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/SDL2.0Backend/GameState.h"
+#include "src/play/BlobField.h"
+#include "src/play/FlowerGrid.h"
+#include "src/play/Player.h"
+
+class Flower;
+class FlowerRing;
+class PlayerBullet;
+class Seed;
+class ThrumvaleSounder;
+
+// One cell of the 5 × 5 world grid: the background colour shown while the player is in it
+// and the pitch column of the notes that sound there.
+struct GridCell {
+    float red = 0.0f;
+    float green = 0.0f;
+    float blue = 0.0f;
+    int column = 0;
+};
+
+// The game proper: a square world 25600 units on a side, strewn with flowers, and the player's
+// disc. The player fires while it moves; bullets and rings make flowers send out rings and
+// play notes, flowers grow, seed and die. Seeds plant flowers only while the world holds
+// fewer than its planted field had. There is no goal: the state runs until "Escape".
+//
+// Time is counted in update steps (60 per second); every entity advances one step per
+// `update`. The lists are walked from the back wherever an element may be removed during the
+// walk, and removal keeps their order. Every random draw comes from GameRandom in a fixed
+// order, so the world depends only on the random source's starting value.
+//
+// The music is the ThrumvaleSounder given as the sounder; with any other sounder (or none)
+// the game plays silently. Main thread only.
+class GamePlayState : public GameState {
+public:
+    static constexpr float kWorldSize = 25600.0f;
+    static constexpr int kCellsPerSide = 5;
+    static constexpr int kInitialClusters = 1024;
+
+    // Builds the colour table and the cells, plants the initial field and warps the pointer
+    // to the centre of the drawing area.
+    GamePlayState(Application* application, std::shared_ptr<Sounder> sounder);
+    ~GamePlayState() override;
+
+    // One step: player, bullets, flowers, rings, seeds, blobs, then the bullet–flower and
+    // ring–flower passes.
+    void update() override;
+    // The background of the player's cell, then bullets, blobs, flowers, rings, seeds and the
+    // player, with the camera centred on the player. The interpolation is not used.
+    void draw(std::shared_ptr<Drawer>& drawer, float interpolation) override;
+    // "Escape" quits; every other action is ignored.
+    void keyDown(const std::wstring& action, const std::wstring& keyName, int modifier) override;
+    // The pointer as a relative device: the offset from the centre of the drawing area moves
+    // the player's target, and the pointer goes back to the centre.
+    void mouseMove(const float position[2]) override;
+    [[nodiscard]] std::wstring getName() override { return L"GamePlayState"; }
+
+    // The cell under a world position; positions outside the world use the nearest cell.
+    [[nodiscard]] const GridCell& cellAt(float x, float y) const;
+    // A shot of the player: a new bullet and a direction note in the player's cell.
+    void fire(Player& player, const float direction[2]);
+    // A flower releases a seed; it sounds only when the flower is on screen.
+    void spawnSeed(Flower& flower);
+    // Each bullet (from the last) against the flowers in list order: the first flower it
+    // touches takes the hit and the bullet bursts into blobs. Neither pass changes the flower
+    // list; `update` runs both.
+    void bulletFlowerPass();
+    // Each ring (from the first, including rings added during the pass) against every flower
+    // whose edge its edge is crossing.
+    void ringFlowerPass();
+    // Plants `clusters` random walks of 1 to 8 flowers each (the constructor plants 1024) and
+    // raises the flower limit to the count it leaves.
+    void plantClusters(int clusters);
+
+    // The world, for tests, benchmarks and tools.
+    [[nodiscard]] Player& getPlayer() { return player; }
+    [[nodiscard]] std::vector<std::shared_ptr<PlayerBullet>>& getBullets() { return bullets; }
+    [[nodiscard]] std::vector<std::shared_ptr<Flower>>& getFlowers() { return flowers; }
+    [[nodiscard]] std::vector<std::shared_ptr<FlowerRing>>& getRings() { return rings; }
+    [[nodiscard]] std::vector<std::shared_ptr<Seed>>& getSeeds() { return seeds; }
+    [[nodiscard]] BlobField& getBlobs() { return blobs; }
+    // A seed that lands while the world holds this many flowers plants none (its blobs still
+    // burst): the size of the planted field.
+    [[nodiscard]] size_t getFlowerLimit() const { return flowerLimit; }
+    [[nodiscard]] const std::array<GridCell, kCellsPerSide * kCellsPerSide>& getCells() const {
+        return cells;
+    }
+    [[nodiscard]] const std::shared_ptr<ThrumvaleSounder>& getMusic() const { return music; }
+    // Notes asked of the music so far (counted also when there is no music).
+    [[nodiscard]] int getDirectionNoteCount() const { return directionNoteCount; }
+    [[nodiscard]] int getDistanceNoteCount() const { return distanceNoteCount; }
+
+private:
+    // The passes over a grid of the flowers built since the flower list last changed.
+    void passBullets();
+    void passRings();
+    // The application's drawing-area size; zero without an application.
+    [[nodiscard]] const float* drawingAreaSize();
+    // A flower accepted a hit: its ring and its distance note.
+    void answerHit(const Flower& flower);
+    void playDirectionNote(const float direction[2], const float where[2]);
+
+    Player player;
+    std::vector<std::shared_ptr<PlayerBullet>> bullets;
+    std::vector<std::shared_ptr<Flower>> flowers;
+    std::vector<std::shared_ptr<FlowerRing>> rings;
+    std::vector<std::shared_ptr<Seed>> seeds;
+    BlobField blobs;
+    // The cell in column i (along x) and row j (along y) is element 5 i + j.
+    std::array<GridCell, kCellsPerSide * kCellsPerSide> cells{};
+    std::shared_ptr<ThrumvaleSounder> music;
+    // The most flowers seeds may bring the world to: as many as the planted field had.
+    size_t flowerLimit = 0;
+    // Where the flowers are, for the passes; the order of their hits is still list order.
+    FlowerGrid flowerGrid;
+    // Scratch list of the flowers one ring hits, kept to avoid allocating every step.
+    std::vector<std::uint32_t> ringHits;
+    int directionNoteCount = 0;
+    int distanceNoteCount = 0;
+};
+
+// The program's one creator of play states, for the application's registry.
+GameStateCreatorBase& gamePlayStateCreator();

@@ -1,0 +1,62 @@
+#include "src/play/GameRandom.h"
+
+#include <cmath>
+#include <ctime>
+
+#include "engine/helper/DebugLog.h"
+
+namespace {
+
+// Unsigned so that the increment and the hash wrap around instead of overflowing.
+std::uint32_t counter = 0;
+bool seeded = false;
+
+}  // namespace
+
+void GameRandom::seed(std::int32_t value) {
+    counter = static_cast<std::uint32_t>(value);
+    seeded = true;
+}
+
+void GameRandom::unseed() {
+    seeded = false;
+}
+
+bool GameRandom::isSeeded() {
+    return seeded;
+}
+
+float GameRandom::hashToSigned(std::int32_t value) {
+    std::uint32_t x = static_cast<std::uint32_t>(value);
+    x ^= x << 13;
+    // Subtracting 771171059 under the mask is the same as adding 1376312589.
+    const std::uint32_t t = (x * (x * x * 15731u + 789221u) - 771171059u) & 0x7FFFFFFFu;
+    // 1 − t / 2^30 is exact in double precision; rounded once to single.
+    return static_cast<float>(1.0 - static_cast<double>(t) / 1073741824.0);
+}
+
+float GameRandom::nextSigned() {
+    if (!seeded) {
+        // The low 32 bits of the calendar second.
+        seed(static_cast<std::int32_t>(
+            static_cast<std::uint32_t>(static_cast<std::uint64_t>(std::time(nullptr)))));
+    }
+    ++counter;
+    return hashToSigned(static_cast<std::int32_t>(counter));
+}
+
+float GameRandom::next01() {
+    // (r + 1) × 0.5 rounded to single: the same whether r + 1 is rounded first or not, as
+    // halving is exact.
+    return (nextSigned() + 1.0f) * 0.5f;
+}
+
+int GameRandom::nextIndex(int n) {
+    const float unit = next01();
+    if (n < 1) {
+        LOG(L"GameRandom: nextIndex() with a count of " << n << L"; gives 0.");
+        return 0;
+    }
+    constexpr float kShrink = 0.0001f;
+    return static_cast<int>(std::trunc(static_cast<double>(unit) * (static_cast<double>(n) - kShrink)));
+}

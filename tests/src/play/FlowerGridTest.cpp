@@ -1,0 +1,144 @@
+#include "src/play/FlowerGrid.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "src/play/Flower.h"
+#include "src/play/GameRandom.h"
+
+namespace {
+
+using FlowerList = std::vector<std::shared_ptr<Flower>>;
+
+// Flowers at random places in a square of `extent`, with a few far outliers, and random stages.
+FlowerList randomFlowers(int count, float extent, unsigned int seed) {
+    unsigned int lcg = seed;
+    const auto unit = [&lcg]() {
+        lcg = lcg * 1664525u + 1013904223u;
+        return static_cast<float>(lcg >> 8) / 16777216.0f;
+    };
+    FlowerList flowers;
+    for (int i = 0; i < count; ++i) {
+        float position[2] = {extent * unit(), extent * unit()};
+        if (i % 97 == 0) {
+            position[0] = -3000.0f - 5000.0f * unit();  // carried off by seeds
+        }
+        auto flower = std::make_shared<Flower>(position, true);
+        flower->setStage(static_cast<int>(unit() * 8.0f), 0.0f);
+        flowers.push_back(flower);
+    }
+    return flowers;
+}
+
+struct Visits {
+    std::set<std::uint32_t> indices;
+    bool consistent = true;
+};
+
+TEST(FlowerGrid, BoxQueryFindsEveryFlowerInTheBox) {
+    GameRandom::seed(1);
+    const FlowerList flowers = randomFlowers(3000, 26000.0f, 7);
+    FlowerGrid grid;
+    grid.rebuild(flowers);
+    EXPECT_EQ(grid.size(), flowers.size());
+    unsigned int lcg = 99;
+    for (int query = 0; query < 300; ++query) {
+        lcg = lcg * 1664525u + 1013904223u;
+        const float x = static_cast<float>(lcg % 34000u) - 6000.0f;
+        lcg = lcg * 1664525u + 1013904223u;
+        const float y = static_cast<float>(lcg % 30000u) - 2000.0f;
+        const float half = 74.0f + static_cast<float>(query % 5) * 100.0f;
+        Visits visits;
+        grid.forEachInBox(x - half, y - half, x + half, y + half, [&](const FlowerGrid::Entry& entry) {
+            const Flower& flower = *flowers[entry.listIndex];
+            visits.consistent = visits.consistent && entry.x == flower.getPosition()[0] &&
+                                entry.y == flower.getPosition()[1] && entry.radius == flower.radius();
+            visits.indices.insert(entry.listIndex);
+        });
+        ASSERT_TRUE(visits.consistent);
+        for (size_t i = 0; i < flowers.size(); ++i) {
+            const float* p = flowers[i]->getPosition();
+            if (p[0] >= x - half && p[0] <= x + half && p[1] >= y - half && p[1] <= y + half) {
+                ASSERT_EQ(visits.indices.count(static_cast<std::uint32_t>(i)), 1u) << "query " << query;
+            }
+        }
+    }
+}
+
+TEST(FlowerGrid, AnnulusQueryFindsEveryFlowerInTheBandAndSkipsMost) {
+    GameRandom::seed(2);
+    const FlowerList flowers = randomFlowers(5000, 26000.0f, 11);
+    FlowerGrid grid;
+    grid.rebuild(flowers);
+    size_t visited = 0;
+    for (size_t q = 0; q < flowers.size(); q += 50) {
+        const float x = flowers[q]->getPosition()[0];
+        const float y = flowers[q]->getPosition()[1];
+        const float inner = 5.0f + static_cast<float>(q % 250);
+        const float outer = inner + 63.0f;
+        std::set<std::uint32_t> found;
+        grid.forEachNearAnnulus(x, y, inner, outer, [&](const FlowerGrid::Entry& entry) {
+            found.insert(entry.listIndex);
+            ++visited;
+        });
+        for (size_t i = 0; i < flowers.size(); ++i) {
+            const float dx = flowers[i]->getPosition()[0] - x;
+            const float dy = flowers[i]->getPosition()[1] - y;
+            const float d = std::sqrt(dx * dx + dy * dy);
+            if (d >= inner && d <= outer) {
+                ASSERT_EQ(found.count(static_cast<std::uint32_t>(i)), 1u) << "query at flower " << q;
+            }
+        }
+    }
+    // A hundred queries over 5000 flowers look at far fewer than all of them.
+    EXPECT_LT(visited, 100u * flowers.size() / 50u);
+}
+
+TEST(FlowerGrid, EntriesOfACellAreInListOrder) {
+    GameRandom::seed(3);
+    FlowerList flowers;
+    for (int i = 0; i < 50; ++i) {
+        const float position[2] = {100.0f + static_cast<float>(i % 5), 100.0f + static_cast<float>(i / 5)};
+        flowers.push_back(std::make_shared<Flower>(position, true));
+    }
+    FlowerGrid grid;
+    grid.rebuild(flowers);
+    std::vector<std::uint32_t> order;
+    grid.forEachInBox(0.0f, 0.0f, 200.0f, 200.0f,
+                      [&](const FlowerGrid::Entry& entry) { order.push_back(entry.listIndex); });
+    ASSERT_EQ(order.size(), 50u);
+    for (size_t i = 0; i < order.size(); ++i) {
+        EXPECT_EQ(order[i], i);
+    }
+}
+
+TEST(FlowerGrid, EmptyAndFarSpreadFields) {
+    FlowerGrid grid;
+    grid.rebuild({});
+    int visits = 0;
+    grid.forEachInBox(-1e9f, -1e9f, 1e9f, 1e9f, [&](const FlowerGrid::Entry&) { ++visits; });
+    grid.forEachNearAnnulus(0.0f, 0.0f, 0.0f, 1e9f, [&](const FlowerGrid::Entry&) { ++visits; });
+    EXPECT_EQ(visits, 0);
+
+    // Flowers a million units apart: the grid stays small and still finds each of them.
+    GameRandom::seed(4);
+    FlowerList flowers;
+    const float corners[4][2] = {{-1e6f, -1e6f}, {1e6f, -1e6f}, {-1e6f, 1e6f}, {1e6f, 1e6f}};
+    for (const auto& corner : corners) {
+        flowers.push_back(std::make_shared<Flower>(corner, true));
+    }
+    grid.rebuild(flowers);
+    for (std::uint32_t i = 0; i < 4; ++i) {
+        std::set<std::uint32_t> found;
+        const float* p = corners[i];
+        grid.forEachNearAnnulus(p[0] + 100.0f, p[1], 90.0f, 110.0f,
+                                [&](const FlowerGrid::Entry& entry) { found.insert(entry.listIndex); });
+        EXPECT_EQ(found.count(i), 1u) << i;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,886 @@
+#include "src/play/GamePlayState.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "src/GameTestSupport.h"
+#include "RecordingDrawer.h"
+#include "engine/SDL2.0Backend/SDL2_0Application.h"
+#include "src/play/BlobField.h"
+#include "src/play/Flower.h"
+#include "src/play/FlowerRing.h"
+#include "src/play/GameMath.h"
+#include "src/play/PlayerBullet.h"
+#include "src/play/Seed.h"
+
+namespace {
+
+using gametest::FakeApplication;
+using gametest::PlayedNote;
+
+// A sounder of another class than the game's music.
+struct OtherSounder : Sounder {
+    void process(const float* /*input*/, float* /*output*/, int /*frames*/) override {}
+    void addSoundFile(std::shared_ptr<SoundFileLoader> /*soundFile*/) override {}
+};
+
+// A play state over a fake application (1280 × 720) and the game's music with three pitch
+// columns whose values tell their row and column.
+class GamePlayStateTest : public testing::Test {
+protected:
+    void SetUp() override {
+        gametest::writePitchFolder(pitches, 3);
+        music = std::make_shared<ThrumvaleSounder>(pitches.wide());
+        sounder = music;
+    }
+    void TearDown() override { GameRandom::unseed(); }
+
+    std::unique_ptr<GamePlayState> emptyState(std::int32_t seed = 4242) {
+        return gametest::makeEmptyState(&application, sounder, seed);
+    }
+    static std::shared_ptr<Flower> addFlower(GamePlayState& state, float x, float y, int stage) {
+        const float position[2] = {x, y};
+        auto flower = std::make_shared<Flower>(position, true);
+        flower->setStage(stage, 0.5f);
+        state.getFlowers().push_back(flower);
+        return flower;
+    }
+    static void addBullet(GamePlayState& state, float x, float y) {
+        const float position[2] = {x, y};
+        const float direction[2] = {1.0f, 0.0f};
+        state.getBullets().push_back(std::make_shared<PlayerBullet>(position, direction));
+    }
+    static void addRing(GamePlayState& state, float x, float y, int steps) {
+        const float position[2] = {x, y};
+        const float colour[3] = {1.0f, 1.0f, 1.0f};
+        auto ring = std::make_shared<FlowerRing>(position, colour);
+        for (int i = 0; i < steps; ++i) {
+            ring->step(1.0f);
+        }
+        state.getRings().push_back(ring);
+    }
+    static void moveMouseBy(GamePlayState& state, float dx, float dy) {
+        const float position[2] = {640.0f + dx, 360.0f + dy};
+        state.mouseMove(position);
+    }
+    std::vector<PlayedNote> directionNotes() { return gametest::playedNotes(*music, false); }
+    std::vector<PlayedNote> distanceNotes() { return gametest::playedNotes(*music, true); }
+
+    testsupport::TempDir pitches;
+    FakeApplication application;
+    std::shared_ptr<ThrumvaleSounder> music;
+    std::shared_ptr<Sounder> sounder;
+};
+
+// One step written out as a plain scan of the whole lists, taking elements out at once: the
+// play state's own update (which looks flowers up in a grid) must match it draw for draw.
+void referenceUpdate(::GamePlayState& state) {
+    auto& bullets = state.getBullets();
+    auto& flowers = state.getFlowers();
+    auto& rings = state.getRings();
+    auto& seeds = state.getSeeds();
+    BlobField& blobs = state.getBlobs();
+    const auto distance = [](const float* a, const float* b) {
+        const float dx = a[0] - b[0];
+        const float dy = a[1] - b[1];
+        return std::sqrt(dx * dx + dy * dy);
+    };
+    const auto ringAt = [&](const ::Flower& flower) {
+        rings.push_back(std::make_shared<FlowerRing>(flower.getPosition(), flower.getColour()));
+    };
+
+    state.getPlayer().step(1.0f, state);
+    for (size_t i = bullets.size(); i-- > 0;) {
+        if (bullets[i]->step(1.0f)) {
+            bullets.erase(bullets.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+    }
+    for (size_t i = flowers.size(); i-- > 0;) {
+        if (flowers[i]->step(1.0f)) {
+            blobs.spawnAt(flowers[i]->getPosition());
+            flowers.erase(flowers.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+    }
+    for (size_t i = rings.size(); i-- > 0;) {
+        if (rings[i]->step(1.0f)) {
+            rings.erase(rings.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+    }
+    for (size_t i = seeds.size(); i-- > 0;) {
+        if (seeds[i]->step(1.0f)) {
+            if (flowers.size() < state.getFlowerLimit()) {
+                flowers.push_back(std::make_shared<::Flower>(seeds[i]->getPosition(), true));
+            }
+            blobs.spawnAt(seeds[i]->getPosition());
+            seeds.erase(seeds.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+    }
+    blobs.step(1.0f);
+    for (size_t b = bullets.size(); b-- > 0;) {
+        for (const auto& flower : flowers) {
+            if (flower->radius() + 16.0f > distance(flower->getPosition(), bullets[b]->getPosition())) {
+                if (flower->hit(state)) {
+                    ringAt(*flower);
+                }
+                blobs.spawnAt(bullets[b]->getPosition());
+                bullets.erase(bullets.begin() + static_cast<std::ptrdiff_t>(b));
+                break;
+            }
+        }
+    }
+    for (size_t r = 0; r < rings.size(); ++r) {
+        const float centre[2] = {rings[r]->getPosition()[0], rings[r]->getPosition()[1]};
+        const float radius = rings[r]->getRadius();
+        for (const auto& flower : flowers) {
+            const auto lo = static_cast<float>(static_cast<double>(flower->radius()) + radius - 2.5);
+            const float hi = lo + 5.0f;
+            const float d = distance(flower->getPosition(), centre);
+            if (lo < d && d < hi && flower->hit(state)) {
+                ringAt(*flower);
+            }
+        }
+    }
+}
+
+// The suite carries the class's name: here it names the fixture, and the class is ::GamePlayState.
+using GamePlayState = GamePlayStateTest;
+
+TEST_F(GamePlayState, CreatorMakesThePlayState) {
+    GameStateCreatorBase& creator = gamePlayStateCreator();
+    EXPECT_EQ(&creator, &gamePlayStateCreator());
+    std::shared_ptr<GameState> state = creator.create(&application, sounder);
+    ASSERT_TRUE(state);
+    EXPECT_EQ(state->getName(), L"GamePlayState");
+    auto* play = dynamic_cast<::GamePlayState*>(state.get());
+    ASSERT_NE(play, nullptr);
+    EXPECT_EQ(play->getMusic(), music);
+}
+
+TEST_F(GamePlayState, EscapeQuitsTheRealApplicationAndOtherActionsDoNothing) {
+    SDL2_0Application app;
+    app.registerStateCreator(L"GamePlayState", &gamePlayStateCreator(), true);
+    app.setState(L"-start state-");
+    ASSERT_TRUE(app.getCurrentState());
+    GameState& state = *app.getCurrentState();
+    auto& play = dynamic_cast<::GamePlayState&>(state);
+    const float targetX = play.getPlayer().getTarget()[0];
+    for (const wchar_t* action : {L"P1Up", L"P1Down", L"P1Left", L"P1Right", L"Action", L""}) {
+        state.keyDown(action, L"Space", 0);
+        state.keyUp(action, L"Space", 0);
+        EXPECT_FALSE(app.isQuitRequested()) << action;
+    }
+    EXPECT_EQ(play.getPlayer().getTarget()[0], targetX);
+    state.keyDown(L"Escape", L"Escape", 0);
+    EXPECT_TRUE(app.isQuitRequested());
+}
+
+TEST_F(GamePlayState, ConstructionWarpsThePointerToTheCentre) {
+    auto state = emptyState();
+    ASSERT_EQ(application.warps.size(), 1u);
+    EXPECT_EQ(application.warps[0].x, 640.0f);
+    EXPECT_EQ(application.warps[0].y, 360.0f);
+    state->keyDown(L"Escape", L"Escape", 0);
+    EXPECT_EQ(application.quitCalls, 1);
+}
+
+TEST_F(GamePlayState, SameStartingValueBuildsTheSameWorld) {
+    GameRandom::seed(1700000000);
+    ::GamePlayState first(&application, sounder);
+    GameRandom::seed(1700000000);
+    ::GamePlayState second(&application, sounder);
+    GameRandom::seed(1700000001);
+    ::GamePlayState other(&application, sounder);
+
+    for (size_t k = 0; k < first.getCells().size(); ++k) {
+        EXPECT_EQ(first.getCells()[k].red, second.getCells()[k].red);
+        EXPECT_EQ(first.getCells()[k].green, second.getCells()[k].green);
+        EXPECT_EQ(first.getCells()[k].blue, second.getCells()[k].blue);
+        EXPECT_EQ(first.getCells()[k].column, second.getCells()[k].column);
+    }
+    ASSERT_EQ(first.getFlowers().size(), second.getFlowers().size());
+    for (size_t k = 0; k < first.getFlowers().size(); ++k) {
+        const Flower& a = *first.getFlowers()[k];
+        const Flower& b = *second.getFlowers()[k];
+        ASSERT_EQ(a.getPosition()[0], b.getPosition()[0]) << k;
+        ASSERT_EQ(a.getPosition()[1], b.getPosition()[1]) << k;
+        ASSERT_EQ(a.getStage(), b.getStage()) << k;
+        ASSERT_EQ(a.getGrowth(), b.getGrowth()) << k;
+        ASSERT_EQ(a.getColour()[0], b.getColour()[0]) << k;
+    }
+    // 1024 clusters of 1 to 8: about 4600 flowers, a different field from another second.
+    EXPECT_GT(first.getFlowers().size(), 4000u);
+    EXPECT_LT(first.getFlowers().size(), 5200u);
+    EXPECT_TRUE(first.getFlowers().size() != other.getFlowers().size() ||
+                first.getFlowers()[0]->getPosition()[0] != other.getFlowers()[0]->getPosition()[0]);
+}
+
+TEST_F(GamePlayState, InitialFieldIsClustersOfRandomWalks) {
+    GameRandom::seed(77);
+    ::GamePlayState state(&application, sounder);
+    const auto& flowers = state.getFlowers();
+    // Consecutive flowers of one cluster lie 128 apart; anything else starts a new cluster.
+    int clusters = 1;
+    int largest = 1;
+    int size = 1;
+    for (size_t k = 1; k < flowers.size(); ++k) {
+        const float dx = flowers[k]->getPosition()[0] - flowers[k - 1]->getPosition()[0];
+        const float dy = flowers[k]->getPosition()[1] - flowers[k - 1]->getPosition()[1];
+        if (std::abs(std::hypot(dx, dy) - 128.0f) < 0.01f) {
+            ++size;
+        } else {
+            ++clusters;
+            size = 1;
+        }
+        largest = std::max(largest, size);
+    }
+    EXPECT_NEAR(clusters, 1024, 3);  // a cluster may by chance start 128 from the last flower
+    EXPECT_EQ(largest, 8);
+    for (const auto& flower : flowers) {
+        EXPECT_GT(flower->getPosition()[0], -897.0f);
+        EXPECT_LT(flower->getPosition()[0], 25600.0f + 897.0f);
+        EXPECT_GE(flower->getStage(), 0);
+        EXPECT_LE(flower->getStage(), 7);
+        EXPECT_EQ(flower->getSeedCountdown(), -1000.0f);
+    }
+}
+
+TEST_F(GamePlayState, CellColoursWalkTheHueCircleFromARandomStart) {
+    GameRandom::seed(2024);
+    const float hue = GameRandom::next01();
+    std::array<float, 3> table[3];
+    float h = hue;
+    for (auto& colour : table) {
+        colour = hslToRgb(h, 0.25f, 0.66f);
+        h += 1.0f / 3.0f;
+        if (h > 1.0f) {
+            h -= 1.0f;
+        }
+    }
+    int columns[25];
+    for (int& column : columns) {
+        column = GameRandom::nextIndex(3);
+    }
+
+    GameRandom::seed(2024);
+    ::GamePlayState state(&application, sounder);
+    for (int i = 0; i < 5; ++i) {
+        for (int j = 0; j < 5; ++j) {
+            const int index = 5 * i + j;
+            const GridCell& cell = state.getCells()[static_cast<size_t>(index)];
+            const int column = columns[index];
+            EXPECT_EQ(cell.column, column) << index;
+            EXPECT_EQ(cell.red, table[column][0]) << index;
+            EXPECT_EQ(cell.green, table[column][1]) << index;
+            EXPECT_EQ(cell.blue, table[column][2]) << index;
+            EXPECT_GE(std::min({cell.red, cell.green, cell.blue}), 0.575f - 1e-6f);
+            EXPECT_LE(std::max({cell.red, cell.green, cell.blue}), 0.745f + 1e-6f);
+        }
+    }
+}
+
+TEST_F(GamePlayState, OnePitchColumnGivesEveryCellOneColourAndColumnZero) {
+    testsupport::TempDir single;
+    gametest::writePitchFolder(single, 1);
+    std::shared_ptr<Sounder> oneColumn = std::make_shared<ThrumvaleSounder>(single.wide());
+    GameRandom::seed(9);
+    ::GamePlayState state(&application, oneColumn);
+    for (const GridCell& cell : state.getCells()) {
+        EXPECT_EQ(cell.column, 0);
+        EXPECT_EQ(cell.red, state.getCells()[0].red);
+        EXPECT_EQ(cell.green, state.getCells()[0].green);
+        EXPECT_EQ(cell.blue, state.getCells()[0].blue);
+    }
+}
+
+TEST_F(GamePlayState, WithoutTheGamesMusicItPlaysSilently) {
+    struct Case {
+        std::shared_ptr<Sounder> sounder;
+        const wchar_t* logLine;
+    };
+    const Case cases[] = {
+        {nullptr, L"GamePlayState: The sounder is missing; the game plays without notes."},
+        {std::make_shared<OtherSounder>(),
+         L"GamePlayState: The sounder is not the game's music; the game plays without notes."},
+    };
+    for (const Case& c : cases) {
+        testsupport::LogCapture log;
+        auto state = gametest::makeEmptyState(&application, c.sounder);
+        EXPECT_TRUE(log.contains(c.logLine));
+        EXPECT_TRUE(log.contains(L"GamePlayState: No pitch column; every cell uses pitch column 0."));
+        EXPECT_FALSE(state->getMusic());
+        for (const GridCell& cell : state->getCells()) {
+            EXPECT_EQ(cell.column, 0);
+            EXPECT_EQ(cell.red, state->getCells()[0].red);
+        }
+        // Shots, hits and seeds all work; only the notes are missing.
+        const float up[2] = {0.0f, -1.0f};
+        state->fire(state->getPlayer(), up);
+        addFlower(*state, 12800.0f, 12500.0f, 4)->setSeedCountdown(0.0f);
+        addBullet(*state, 12800.0f, 12500.0f);
+        state->update();
+        EXPECT_EQ(state->getBullets().size(), 1u);
+        EXPECT_EQ(state->getRings().size(), 1u);
+        EXPECT_EQ(state->getSeeds().size(), 1u);
+        EXPECT_EQ(state->getDirectionNoteCount(), 2);  // the shot and the seed
+        EXPECT_EQ(state->getDistanceNoteCount(), 1);
+        std::shared_ptr<Drawer> drawer = std::make_shared<RecordingDrawer>();
+        state->draw(drawer, 0.0f);
+    }
+}
+
+TEST_F(GamePlayState, CellAtClampsToTheGrid) {
+    auto state = emptyState();
+    struct Case {
+        float x, y;
+        int index;
+    };
+    const Case cases[] = {
+        {0.0f, 0.0f, 0},
+        {5119.9f, 5119.9f, 0},
+        {5120.0f, 0.0f, 5},
+        {0.0f, 5120.0f, 1},
+        {12800.0f, 12800.0f, 12},
+        {25599.0f, 25599.0f, 24},
+        {25600.0f, 25600.0f, 24},
+        {25600.0f, 0.0f, 20},
+        {26400.0f, 26400.0f, 24},
+        {-5.0f, -5.0f, 0},
+        {-900.0f, 20000.0f, 3},
+        {1e30f, -1e30f, 20},
+        {std::nanf(""), 12800.0f, 2},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(&state->cellAt(c.x, c.y), &state->getCells()[static_cast<size_t>(c.index)])
+            << c.x << ", " << c.y;
+    }
+}
+
+TEST_F(GamePlayState, MouseMovesTheTargetByItsOffsetFromTheCentre) {
+    auto state = emptyState();
+    struct Case {
+        float x, y;
+        float targetX, targetY;
+    };
+    // Each movement adds to the target of the movement before.
+    const Case cases[] = {
+        {650.0f, 355.0f, 12810.0f, 12795.0f},
+        {640.25f, 360.0f, 12810.25f, 12795.0f},
+        {0.0f, 720.0f, 12170.25f, 13155.0f},
+        {640.0f, 360.0f, 12170.25f, 13155.0f},
+    };
+    for (const Case& c : cases) {
+        application.warps.clear();
+        const float position[2] = {c.x, c.y};
+        state->mouseMove(position);
+        EXPECT_EQ(state->getPlayer().getTarget()[0], c.targetX);
+        EXPECT_EQ(state->getPlayer().getTarget()[1], c.targetY);
+        ASSERT_EQ(application.warps.size(), 1u);
+        EXPECT_EQ(application.warps[0].x, 640.0f);
+        EXPECT_EQ(application.warps[0].y, 360.0f);
+    }
+}
+
+TEST_F(GamePlayState, DrawsInLayersWithTheCameraOnThePlayer) {
+    auto state = emptyState();
+    moveMouseBy(*state, 300.0f, 0.0f);
+    for (int i = 0; i < 15; ++i) {
+        state->update();  // the 15th fires a bullet
+    }
+    ASSERT_EQ(state->getBullets().size(), 1u);
+    const float px = state->getPlayer().getPosition()[0];
+    const float py = state->getPlayer().getPosition()[1];
+    const float blobAt[2] = {px - 100.0f, py};
+    state->getBlobs().spawnAt(blobAt);
+    auto flower = addFlower(*state, px + 100.0f, py + 50.0f, 2);
+    addRing(*state, px, py - 200.0f, 10);
+    state->getSeeds().push_back(std::make_shared<Seed>(*flower));
+
+    auto recorder = std::make_shared<RecordingDrawer>(1280.0f, 720.0f);
+    std::shared_ptr<Drawer> drawer = recorder;
+    state->draw(drawer, 0.5f);
+
+    ASSERT_EQ(recorder->rects.size(), 1u);
+    const RecordingDrawer::Rect& background = recorder->rects[0];
+    const GridCell& cell = state->cellAt(px, py);
+    EXPECT_EQ(background.x, 0.0f);
+    EXPECT_EQ(background.y, 0.0f);
+    EXPECT_EQ(background.w, 1280.0f);
+    EXPECT_EQ(background.h, 720.0f);
+    EXPECT_EQ(background.r, cell.red);
+    EXPECT_EQ(background.g, cell.green);
+    EXPECT_EQ(background.b, cell.blue);
+    EXPECT_EQ(background.alpha, 1.0f);
+
+    std::vector<std::wstring> names;
+    for (const auto& image : recorder->images) {
+        names.push_back(image.name);
+    }
+    std::vector<std::wstring> expected = {L"PlayerBullet"};
+    expected.insert(expected.end(), 8, L"Blob");
+    expected.insert(expected.end(), {L"Flower", L"FlowerRing", L"PlayerBullet", L"Player"});
+    EXPECT_EQ(names, expected);
+    ASSERT_EQ(recorder->lines.size(), 1u);
+    EXPECT_EQ(recorder->lines[0].imagesBefore, expected.size() - 1);  // the trail just before the disc
+
+    const RecordingDrawer::ImageDraw& flowerImage = recorder->images[9];
+    const float s = flower->radius() / 64.0f;
+    const float cameraX = px - 640.0f;
+    const float cameraY = py - 360.0f;
+    EXPECT_EQ(flowerImage.x, flower->getPosition()[0] - cameraX - s * 64.0f);
+    EXPECT_EQ(flowerImage.y, flower->getPosition()[1] - cameraY - s * 64.0f);
+    EXPECT_NEAR(flowerImage.x, 740.0f - s * 64.0f, 0.01f);
+    EXPECT_NEAR(recorder->images[0].x, state->getBullets()[0]->getPosition()[0] - cameraX - 16.0f, 1e-3f);
+}
+
+TEST_F(GamePlayState, FlowersBeyondTheMarginAroundTheScreenAreNotDrawn) {
+    auto state = emptyState();
+    // Player at the centre of the world: the screen spans 12160 … 13440 by 12440 … 13160.
+    addFlower(*state, 12096.0f, 12800.0f, 0);
+    addFlower(*state, 12097.0f, 12800.0f, 0);
+    addFlower(*state, 13504.0f, 12800.0f, 0);
+    addFlower(*state, 13503.0f, 12800.0f, 0);
+    addFlower(*state, 12800.0f, 12376.0f, 0);
+    addFlower(*state, 12800.0f, 13223.0f, 0);
+    auto recorder = std::make_shared<RecordingDrawer>(1280.0f, 720.0f);
+    std::shared_ptr<Drawer> drawer = recorder;
+    state->draw(drawer, 0.0f);
+    int flowers = 0;
+    for (const auto& image : recorder->images) {
+        flowers += image.name == L"Flower" ? 1 : 0;
+    }
+    EXPECT_EQ(flowers, 3);
+}
+
+TEST_F(GamePlayState, BackgroundChangesAtOnceAtACellBorder) {
+    // A world whose cells (2, 2) and (3, 2) differ in colour.
+    std::unique_ptr<::GamePlayState> state;
+    for (std::int32_t seed = 1; seed < 100; ++seed) {
+        state = emptyState(seed);
+        if (state->getCells()[12].red != state->getCells()[17].red) {
+            break;
+        }
+    }
+    ASSERT_NE(state->getCells()[12].red, state->getCells()[17].red);
+    moveMouseBy(*state, 2700.0f, 0.0f);  // the border lies at x = 15360
+    auto recorder = std::make_shared<RecordingDrawer>(1280.0f, 720.0f);
+    std::shared_ptr<Drawer> drawer = recorder;
+    bool crossed = false;
+    for (int i = 0; i < 200 && !crossed; ++i) {
+        state->update();
+        state->draw(drawer, 0.0f);
+        crossed = state->getPlayer().getPosition()[0] >= 15360.0f;
+        const GridCell& expected = state->getCells()[crossed ? 17 : 12];
+        ASSERT_EQ(recorder->rects.back().r, expected.red) << "step " << i;
+        ASSERT_EQ(recorder->rects.back().g, expected.green) << "step " << i;
+    }
+    EXPECT_TRUE(crossed);
+}
+
+TEST_F(GamePlayState, ShotIsFiredBeforeTheBulletsStep) {
+    auto state = emptyState();
+    moveMouseBy(*state, 0.0f, 800.0f);
+    for (int i = 0; i < 14; ++i) {
+        state->update();
+    }
+    EXPECT_TRUE(state->getBullets().empty());
+    state->update();
+    ASSERT_EQ(state->getBullets().size(), 1u);
+    // Fired from the player's new position and moved once in the same update.
+    const PlayerBullet& bullet = *state->getBullets()[0];
+    EXPECT_EQ(bullet.getLife(), 119.0f);
+    EXPECT_EQ(bullet.getPosition()[0], state->getPlayer().getPosition()[0]);
+    EXPECT_EQ(bullet.getPosition()[1], state->getPlayer().getPosition()[1] + 12.0f);
+}
+
+TEST_F(GamePlayState, ExpiredBulletsLeaveTheRestInOrder) {
+    auto state = emptyState();
+    addBullet(*state, 100.0f, 100.0f);
+    for (int i = 0; i < 50; ++i) {
+        state->update();
+    }
+    addBullet(*state, 200.0f, 100.0f);
+    addBullet(*state, 300.0f, 100.0f);
+    for (int i = 0; i < 70; ++i) {
+        state->update();
+    }
+    ASSERT_EQ(state->getBullets().size(), 2u);
+    EXPECT_EQ(state->getBullets()[0]->getLife(), 50.0f);
+    EXPECT_EQ(state->getBullets()[0]->getPosition()[0], 200.0f + 70.0f * 12.0f);
+    EXPECT_EQ(state->getBullets()[1]->getPosition()[0], 300.0f + 70.0f * 12.0f);
+}
+
+TEST_F(GamePlayState, BulletHitsOnlyTheEarlierOfTwoOverlappingFlowers) {
+    auto state = emptyState();
+    auto earlier = addFlower(*state, 1000.0f, 1000.0f, 1);
+    auto later = addFlower(*state, 1010.0f, 1000.0f, 1);
+    addBullet(*state, 1005.0f, 1000.0f);
+    state->bulletFlowerPass();
+    EXPECT_TRUE(state->getBullets().empty());
+    EXPECT_EQ(earlier->getHitCooldown(), 90.0f);
+    EXPECT_EQ(later->getHitCooldown(), 0.0f);
+    ASSERT_EQ(state->getRings().size(), 1u);
+    EXPECT_EQ(state->getRings()[0]->getPosition()[0], 1000.0f);
+    EXPECT_EQ(state->getRings()[0]->getRadius(), 0.0f);
+    EXPECT_EQ(state->getRings()[0]->getColour()[1], earlier->getColour()[1]);
+    ASSERT_EQ(state->getBlobs().getBlobs().size(), 8u);
+    EXPECT_EQ(state->getBlobs().getBlobs()[0].position[0], 1005.0f);
+    EXPECT_EQ(state->getDistanceNoteCount(), 1);
+}
+
+TEST_F(GamePlayState, BulletReachesTheFlowersRadiusPlusSixteen) {
+    struct Case {
+        float offset;
+        int stage;
+        bool hit;
+    };
+    const Case cases[] = {{28.0f, 0, true}, {29.5f, 0, false}, {73.0f, 7, true}, {74.0f, 7, false}};
+    for (const Case& c : cases) {
+        auto state = emptyState();
+        addFlower(*state, 2000.0f, 2000.0f, c.stage);
+        addBullet(*state, 2000.0f, 2000.0f + c.offset);
+        state->bulletFlowerPass();
+        EXPECT_EQ(state->getBullets().empty(), c.hit) << c.offset;
+        EXPECT_EQ(state->getRings().size(), c.hit ? 1u : 0u) << c.offset;
+    }
+}
+
+TEST_F(GamePlayState, FlowerInCooldownSwallowsTheBulletSilently) {
+    auto state = emptyState();
+    auto flower = addFlower(*state, 1000.0f, 1000.0f, 1);
+    flower->setHitCooldown(40.0f);
+    addBullet(*state, 1000.0f, 1010.0f);
+    state->bulletFlowerPass();
+    EXPECT_TRUE(state->getBullets().empty());
+    EXPECT_TRUE(state->getRings().empty());
+    EXPECT_EQ(state->getBlobs().getBlobs().size(), 8u);
+    EXPECT_EQ(state->getDistanceNoteCount(), 0);
+    EXPECT_TRUE(distanceNotes().empty());
+}
+
+TEST_F(GamePlayState, BulletsAreTestedFromTheLast) {
+    auto state = emptyState();
+    addFlower(*state, 1000.0f, 1000.0f, 1);
+    addBullet(*state, 1000.0f, 990.0f);
+    addBullet(*state, 1000.0f, 1010.0f);
+    state->bulletFlowerPass();
+    EXPECT_TRUE(state->getBullets().empty());
+    EXPECT_EQ(state->getRings().size(), 1u);  // the second bullet found the flower in cooldown
+    ASSERT_EQ(state->getBlobs().getBlobs().size(), 16u);
+    EXPECT_EQ(state->getBlobs().getBlobs()[0].position[1], 1010.0f);
+    EXPECT_EQ(state->getBlobs().getBlobs()[8].position[1], 990.0f);
+}
+
+TEST_F(GamePlayState, RingsAddedDuringThePassAreTestedInTheSamePass) {
+    auto state = emptyState();
+    auto a = addFlower(*state, 1000.0f, 1000.0f, 0);  // radius 12.8
+    auto b = addFlower(*state, 987.0f, 1000.0f, 0);   // 13 from a, 113 from the ring
+    addRing(*state, 1100.0f, 1000.0f, 22);            // radius 88: its edge crosses a's
+    state->ringFlowerPass();
+    ASSERT_EQ(state->getRings().size(), 3u);
+    EXPECT_EQ(state->getRings()[1]->getPosition()[0], 1000.0f);
+    EXPECT_EQ(state->getRings()[2]->getPosition()[0], 987.0f);
+    EXPECT_EQ(a->getHitCooldown(), 90.0f);
+    EXPECT_EQ(b->getHitCooldown(), 90.0f);
+    EXPECT_EQ(state->getDistanceNoteCount(), 2);
+    // The pass consumes nothing and bursts no blobs.
+    EXPECT_TRUE(state->getBlobs().getBlobs().empty());
+}
+
+TEST_F(GamePlayState, RingHitsOnlyWhereTheEdgesCross) {
+    struct Case {
+        float distance;
+        bool hit;
+    };
+    // Flower radius 12.8, ring radius 40: the band is 50.3 … 55.3 (strict).
+    const Case cases[] = {{50.0f, false}, {50.5f, true},  {52.8f, true},
+                          {55.0f, true},  {55.5f, false}, {0.0f, false}};
+    for (const Case& c : cases) {
+        auto state = emptyState();
+        auto flower = addFlower(*state, 3000.0f + c.distance, 3000.0f, 0);
+        addRing(*state, 3000.0f, 3000.0f, 10);
+        state->ringFlowerPass();
+        EXPECT_EQ(flower->getHitCooldown() > 0.0f, c.hit) << c.distance;
+    }
+}
+
+TEST_F(GamePlayState, RingIsRemovedOnItsSixtyThirdUpdate) {
+    auto state = emptyState();
+    addRing(*state, 500.0f, 500.0f, 0);
+    for (int i = 0; i < 62; ++i) {
+        state->update();
+    }
+    ASSERT_EQ(state->getRings().size(), 1u);
+    EXPECT_EQ(state->getRings()[0]->getRadius(), 248.0f);
+    state->update();
+    EXPECT_TRUE(state->getRings().empty());
+}
+
+TEST_F(GamePlayState, DyingFlowersBurstIntoBlobsFromTheLast) {
+    auto state = emptyState();
+    addFlower(*state, 5000.0f, 5000.0f, 7)->setStage(7, 0.9995f);
+    addFlower(*state, 6000.0f, 6000.0f, 3);
+    addFlower(*state, 7000.0f, 7000.0f, 7)->setStage(7, 0.9995f);
+    state->update();
+    ASSERT_EQ(state->getFlowers().size(), 1u);
+    EXPECT_EQ(state->getFlowers()[0]->getPosition()[0], 6000.0f);
+    const auto& blobs = state->getBlobs().getBlobs();
+    ASSERT_EQ(blobs.size(), 16u);
+    // Each burst has moved once: at most 8 units from where it started.
+    for (size_t i = 0; i < 16; ++i) {
+        const float origin = i < 8 ? 7000.0f : 5000.0f;
+        EXPECT_LE(std::hypot(blobs[i].position[0] - origin, blobs[i].position[1] - origin), 8.001f) << i;
+    }
+}
+
+TEST_F(GamePlayState, LandingSeedPlantsAStageZeroFlower) {
+    auto state = emptyState();
+    const float origin[2] = {9000.0f, 9000.0f};
+    const Flower parent(origin, true);
+    state->getSeeds().push_back(std::make_shared<Seed>(parent));
+    const Seed seed = *state->getSeeds()[0];
+    const int flight = static_cast<int>(std::ceil(seed.getLife()));
+    for (int i = 1; i < flight; ++i) {
+        state->update();
+    }
+    ASSERT_EQ(state->getSeeds().size(), 1u);
+    EXPECT_TRUE(state->getFlowers().empty());
+    const float landingX = state->getSeeds()[0]->getPosition()[0] + seed.getDirection()[0] * 12.0f;
+    const float landingY = state->getSeeds()[0]->getPosition()[1] + seed.getDirection()[1] * 12.0f;
+    state->update();
+    EXPECT_TRUE(state->getSeeds().empty());
+    ASSERT_EQ(state->getFlowers().size(), 1u);
+    const Flower& planted = *state->getFlowers()[0];
+    EXPECT_EQ(planted.getStage(), 0);
+    EXPECT_EQ(planted.getGrowth(), 0.0f);
+    EXPECT_EQ(planted.getPosition()[0], landingX);
+    EXPECT_EQ(planted.getPosition()[1], landingY);
+    const float flown = std::hypot(landingX - 9000.0f, landingY - 9000.0f);
+    EXPECT_GE(flown, 719.0f);
+    EXPECT_LE(flown, 1441.0f);
+    EXPECT_EQ(state->getBlobs().getBlobs().size(), 8u);
+}
+
+TEST_F(GamePlayState, LandingSeedPlantsNothingOnceTheWorldHoldsAsManyFlowersAsItsField) {
+    // The limit is the count the planted field left: the constructor's, plus any clusters
+    // planted afterwards. A seed landing at that count (or above it) still bursts into blobs.
+    struct Case {
+        int extraClusters;
+        int offset;  // flowers in the world when the seed lands, relative to the limit
+        bool planted;
+    };
+    const Case cases[] = {{0, -1, true}, {0, 0, false}, {0, 3, false}, {10, -1, true}, {10, 0, false}};
+    for (const Case& c : cases) {
+        GameRandom::seed(4242);
+        ::GamePlayState state(&application, sounder);
+        state.plantClusters(c.extraClusters);
+        const size_t limit = state.getFlowers().size();
+        EXPECT_EQ(state.getFlowerLimit(), limit);
+        // Young flowers far from the seed, none of which dies in the next step.
+        const auto present = static_cast<size_t>(static_cast<std::ptrdiff_t>(limit) + c.offset);
+        state.getFlowers().clear();
+        const float elsewhere[2] = {500.0f, 500.0f};
+        for (size_t i = 0; i < present; ++i) {
+            state.getFlowers().push_back(std::make_shared<Flower>(elsewhere, true));
+        }
+        const float origin[2] = {9000.0f, 9000.0f};
+        const Flower parent(origin, true);
+        auto seed = std::make_shared<Seed>(parent);
+        while (seed->getLife() > 1.0f) {
+            seed->step(1.0f);
+        }
+        const float landing[2] = {seed->getPosition()[0] + seed->getDirection()[0] * 12.0f,
+                                  seed->getPosition()[1] + seed->getDirection()[1] * 12.0f};
+        state.getSeeds().push_back(seed);
+
+        state.update();
+        SCOPED_TRACE(testing::Message() << "extra clusters " << c.extraClusters << ", offset " << c.offset);
+        EXPECT_TRUE(state.getSeeds().empty());
+        ASSERT_EQ(state.getFlowers().size(), present + (c.planted ? 1u : 0u));
+        if (c.planted) {
+            const Flower& planted = *state.getFlowers().back();
+            EXPECT_EQ(planted.getStage(), 0);
+            EXPECT_EQ(planted.getPosition()[0], landing[0]);
+            EXPECT_EQ(planted.getPosition()[1], landing[1]);
+        }
+        const auto& blobs = state.getBlobs().getBlobs();
+        ASSERT_EQ(blobs.size(), 8u);
+        for (const BlobField::Blob& blob : blobs) {
+            EXPECT_LE(std::hypot(blob.position[0] - landing[0], blob.position[1] - landing[1]), 8.001f);
+        }
+    }
+}
+
+TEST_F(GamePlayState, ShotNotesFollowTheDirectionInThePlayersCell) {
+    struct Case {
+        float dx, dy;
+        int row;
+    };
+    // Up gives direction value 1 (row 7), down 0.5 (row 3), right 0.75 (row 5), left 0.25 (row 1).
+    const Case cases[] = {{0.0f, -900.0f, 7}, {0.0f, 900.0f, 3}, {900.0f, 0.0f, 5}, {-900.0f, 0.0f, 1}};
+    for (const Case& c : cases) {
+        music = std::make_shared<ThrumvaleSounder>(pitches.wide());
+        sounder = music;
+        auto state = emptyState();
+        moveMouseBy(*state, c.dx, c.dy);
+        for (int i = 0; i < 15; ++i) {
+            state->update();
+        }
+        const std::vector<PlayedNote> notes = directionNotes();
+        ASSERT_EQ(notes.size(), 1u) << c.dx << ", " << c.dy;
+        const float* position = state->getPlayer().getPosition();
+        EXPECT_EQ(notes[0].row, c.row);
+        EXPECT_EQ(notes[0].column, state->cellAt(position[0], position[1]).column);
+        EXPECT_EQ(notes[0].velocity, 1.0f);
+        EXPECT_EQ(notes[0].pan, 0.5f);
+    }
+}
+
+TEST_F(GamePlayState, HitNotesCarryStageCellDistanceAndPan) {
+    struct Case {
+        float dx, dy;
+        int stage;
+        float pan;
+    };
+    const Case cases[] = {
+        {190.0f, 0.0f, 4, 0.75f}, {-500.0f, 300.0f, 0, 0.0f}, {600.0f, -200.0f, 7, 1.0f},
+        {0.0f, 700.0f, 2, 0.5f},  {-95.0f, 0.0f, 6, 0.375f},
+    };
+    for (const Case& c : cases) {
+        music = std::make_shared<ThrumvaleSounder>(pitches.wide());
+        sounder = music;
+        auto state = emptyState();
+        const float x = 12800.0f + c.dx;
+        const float y = 12800.0f + c.dy;
+        addFlower(*state, x, y, c.stage);
+        addBullet(*state, x, y);
+        state->bulletFlowerPass();
+        const std::vector<PlayedNote> notes = distanceNotes();
+        ASSERT_EQ(notes.size(), 1u) << c.dx << ", " << c.dy;
+        const float distance = std::hypot(c.dx, c.dy);
+        const float closeness = 1.0f - distance / 1024.0f;
+        const float velocity = closeness / (closeness + (closeness - 1.0f) * -0.33333337f);
+        EXPECT_EQ(notes[0].row, c.stage);
+        EXPECT_EQ(notes[0].column, state->cellAt(x, y).column);
+        EXPECT_FLOAT_EQ(notes[0].velocity, velocity) << c.dx << ", " << c.dy;
+        EXPECT_EQ(notes[0].pan, c.pan) << c.dx << ", " << c.dy;
+    }
+}
+
+TEST_F(GamePlayState, FarHitStillRingsWithoutANote) {
+    auto state = emptyState();
+    addFlower(*state, 12800.0f + 1100.0f, 12800.0f, 3);
+    addBullet(*state, 12800.0f + 1100.0f, 12800.0f);
+    state->bulletFlowerPass();
+    EXPECT_EQ(state->getRings().size(), 1u);
+    EXPECT_EQ(state->getDistanceNoteCount(), 1);  // asked of the music, which stays silent
+    EXPECT_TRUE(distanceNotes().empty());
+}
+
+TEST_F(GamePlayState, SeedSoundsOnlyWhenReleasedOnScreen) {
+    struct Case {
+        float dx, dy;
+        bool sounds;
+    };
+    // The screen is 1280 × 720 around the player, without margin.
+    const Case cases[] = {{100.0f, 100.0f, true}, {639.0f, 0.0f, true}, {640.0f, 0.0f, false},
+                          {0.0f, -360.0f, false}, {0.0f, 359.0f, true}, {-2000.0f, 0.0f, false}};
+    for (const Case& c : cases) {
+        music = std::make_shared<ThrumvaleSounder>(pitches.wide());
+        sounder = music;
+        auto state = emptyState();
+        auto flower = addFlower(*state, 12800.0f + c.dx, 12800.0f + c.dy, 5);
+        flower->setSeedCountdown(-0.5f);
+        flower->hit(*state);
+        ASSERT_EQ(state->getSeeds().size(), 1u);
+        const std::vector<PlayedNote> notes = directionNotes();
+        ASSERT_EQ(notes.size(), c.sounds ? 1u : 0u) << c.dx << ", " << c.dy;
+        if (c.sounds) {
+            const float* direction = state->getSeeds()[0]->getDirection();
+            const int row = static_cast<int>(directionFraction(direction[0], direction[1]) * 7.99f);
+            EXPECT_EQ(notes[0].row, row);
+            EXPECT_EQ(notes[0].column,
+                      state->cellAt(flower->getPosition()[0], flower->getPosition()[1]).column);
+        }
+    }
+}
+
+TEST_F(GamePlayState, UpdateMatchesAScanOfTheWholeLists) {
+    // A patch of 400 flowers around the player, dense enough for long ring chains, some of
+    // them carrying ripe seeds; every 8 steps a bullet lands on one of them.
+    struct Run {
+        std::vector<size_t> ringCounts;
+        std::vector<size_t> seedCounts;
+        std::vector<float> flowerState;
+        std::vector<float> ringState;
+        std::vector<float> seedState;
+        std::vector<float> blobState;
+        float nextDraw;
+    };
+    const auto play = [&](bool reference) {
+        auto state = emptyState(31337);
+        unsigned int lcg = 12345u;
+        const auto nextUnit = [&lcg]() {
+            lcg = lcg * 1664525u + 1013904223u;
+            return static_cast<float>(lcg >> 8) / 16777216.0f;
+        };
+        for (int i = 0; i < 400; ++i) {
+            auto flower = addFlower(*state, 11300.0f + 3000.0f * nextUnit(), 11300.0f + 3000.0f * nextUnit(),
+                                    static_cast<int>(nextUnit() * 8.0f));
+            flower->setStage(flower->getStage(), nextUnit());
+            if (nextUnit() < 0.2f) {
+                flower->setSeedCountdown(-nextUnit());
+            }
+        }
+        Run run;
+        for (int step = 0; step < 500; ++step) {
+            if (step % 8 == 0 && !state->getFlowers().empty()) {
+                const auto& target =
+                    state
+                        ->getFlowers()[static_cast<size_t>(nextUnit() * 399.0f) % state->getFlowers().size()];
+                addBullet(*state, target->getPosition()[0] - 20.0f, target->getPosition()[1]);
+            }
+            if (reference) {
+                referenceUpdate(*state);
+            } else {
+                state->update();
+            }
+            run.ringCounts.push_back(state->getRings().size());
+            run.seedCounts.push_back(state->getSeeds().size());
+        }
+        for (const auto& flower : state->getFlowers()) {
+            run.flowerState.insert(run.flowerState.end(),
+                                   {flower->getPosition()[0], flower->getPosition()[1], flower->getGrowth(),
+                                    static_cast<float>(flower->getStage()), flower->getHitCooldown(),
+                                    flower->getSeedCountdown()});
+        }
+        for (const auto& ring : state->getRings()) {
+            run.ringState.insert(run.ringState.end(),
+                                 {ring->getPosition()[0], ring->getPosition()[1], ring->getRadius()});
+        }
+        for (const auto& seed : state->getSeeds()) {
+            run.seedState.insert(run.seedState.end(), {seed->getPosition()[0], seed->getPosition()[1],
+                                                       seed->getDirection()[0], seed->getLife()});
+        }
+        for (const BlobField::Blob& blob : state->getBlobs().getBlobs()) {
+            run.blobState.insert(run.blobState.end(), {blob.position[0], blob.position[1], blob.size});
+        }
+        run.nextDraw = GameRandom::next01();
+        return run;
+    };
+    const Run grid = play(false);
+    const Run scan = play(true);
+    EXPECT_EQ(grid.ringCounts, scan.ringCounts);
+    EXPECT_GT(*std::max_element(scan.ringCounts.begin(), scan.ringCounts.end()), 100u);
+    EXPECT_EQ(grid.flowerState, scan.flowerState);
+    EXPECT_EQ(grid.ringState, scan.ringState);
+    EXPECT_EQ(grid.seedCounts, scan.seedCounts);
+    EXPECT_GT(*std::max_element(scan.seedCounts.begin(), scan.seedCounts.end()), 10u);
+    EXPECT_EQ(grid.seedState, scan.seedState);
+    EXPECT_EQ(grid.blobState, scan.blobState);
+    EXPECT_EQ(grid.nextDraw, scan.nextDraw);
+}
+
+}  // namespace
