@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Lunnet and runs every test (under Xvfb, with SDL's dummy
 # audio driver, so no screen or sound card is needed): through CTest, one process per test, and
-# then the whole test program once as one process in a shuffled order.
+# then each test program (the engine's and the game's) once as one process in a shuffled order.
 #   test.sh           the normal build's suite
 #   test.sh --asan    also the AddressSanitizer + UndefinedBehaviorSanitizer build
 #   test.sh --tsan    also the ThreadSanitizer build
@@ -19,20 +19,21 @@ runSuite() {
     SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy} \
     xvfb-run -a -s "-screen 0 1280x720x24 -noreset" \
         ctest --test-dir "$buildDir" --output-on-failure -j "$jobs"
-    runInOneProcess "$buildDir"
+    runInOneProcess "$buildDir" lunnet_engine_tests
+    runInOneProcess "$buildDir" lunnet_tests
 }
 
-# CTest gives every test a process of its own; here the whole test program runs once more as
+# CTest gives every test a process of its own; here a whole test program runs once more as
 # one process in a shuffled order, so a test that leaves state behind or leans on another's
 # fails. Its own HOME, settings folder and working directory, all temporary.
 runInOneProcess() {
-    local buildDir=$1
+    local buildDir=$1 name=$2
     local program scratch seed status=0
-    program="$(pwd)/$buildDir/tests/lunnet_tests"
+    program="$(pwd)/$buildDir/tests/$name"
     scratch=$(mktemp -d "${TMPDIR:-/tmp}/lunnet-one-process-XXXXXX")
     mkdir -p "$scratch/home/.config" "$scratch/cwd"
     seed=$((RANDOM % 99999 + 1))
-    echo "test.sh: $buildDir's tests in one process, shuffled with seed $seed" \
+    echo "test.sh: $buildDir's $name in one process, shuffled with seed $seed" \
         "(again: --gtest_shuffle --gtest_random_seed=$seed)"
     (cd "$scratch/cwd" &&
         HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/home/.config" \
@@ -41,7 +42,7 @@ runInOneProcess() {
             "$program" --gtest_shuffle --gtest_random_seed="$seed" --gtest_brief=1) || status=$?
     rm -rf "$scratch" || true
     if [ "$status" -ne 0 ]; then
-        echo "test.sh: $buildDir's tests failed in one process (seed $seed)" >&2
+        echo "test.sh: $buildDir's $name failed in one process (seed $seed)" >&2
         return "$status"
     fi
 }

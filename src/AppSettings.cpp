@@ -2,13 +2,10 @@
 
 #include "engine/SDL2.0Backend/Application.h"
 #include "engine/SDL2.0Backend/GlobalData.h"
-#include "engine/drawing/GLESDrawer.h"
-#include "engine/drawing/GLImmediateDrawer.h"
-#include "engine/helper/DebugLog.h"
 #include "engine/helper/KeyManager.h"
 #include "engine/sound/Sounder.h"
-#include "src/play/GamePlayState.h"
 #include "src/music/ThrumvaleSounder.h"
+#include "src/play/GamePlayState.h"
 
 void AppSettings::initialise(Application& application, KeyManager& keyManager) {
     drawingAreaWidth = 1280;
@@ -24,17 +21,6 @@ void AppSettings::initialise(Application& application, KeyManager& keyManager) {
     keyManager.bind(L"Escape", L"Escape", true);
     keyManager.bind(L"Action", L"Space", true);
     keyManager.bind(L"Action", L"z", true);
-}
-
-std::shared_ptr<Drawer> AppSettings::createDrawer(const std::wstring& name) {
-    if (name == L"GLImmediateDrawer") {
-        return std::make_shared<GLImmediateDrawer>();
-    }
-    if (GLESDrawer::isSupported()) {
-        return std::make_shared<GLESDrawer>();
-    }
-    LOG(L"GLESDrawer not supported. Falling back to GLImmediateDrawer");
-    return std::make_shared<GLImmediateDrawer>();
 }
 
 std::shared_ptr<Sounder> AppSettings::createSounder() {

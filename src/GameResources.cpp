@@ -2,10 +2,11 @@
 #include <memory>
 
 #include "engine/SDL2.0Backend/ResourceRegistry.h"
+#include "src/AppSettings.h"
 #include "src/play/MainAtlas.h"
 #include "src/play/PlayerTrail.h"
 
-void registerGameResources(ResourceRegistry& registry) {
+void AppSettings::registerResources(ResourceRegistry& registry) {
     registry.atlases.push_back(std::make_shared<MainAtlas>());
     registry.singleImages.push_back(std::make_shared<PlayerTrail>());
 }

@@ -59,7 +59,7 @@ public:
         drawCalls = 0;
     }
 
-    void initialise(int windowWidth, int windowHeight, const AppSettings& /*settings*/) override {
+    void initialise(int windowWidth, int windowHeight, const GameSettings& /*settings*/) override {
         window[0] = static_cast<float>(windowWidth);
         window[1] = static_cast<float>(windowHeight);
     }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "StandInGame.h"
 #include "TestSupport.h"
 #include "engine/SDL2.0Backend/SDL2_0Application.h"
 #include "engine/helper/CmdLineParams.h"
@@ -38,7 +39,7 @@ std::wstring audioApiAfterInit(std::vector<std::wstring> arguments) {
     CmdLineParams params(arguments);
     std::ostringstream usage;
     params.setUsageStream(&usage);
-    SDL2_0Application app;
+    SDL2_0Application app(testsupport::standInSettings());
     app.init(params);
     return app.getAudioApiName();
 }

@@ -13,6 +13,7 @@
 
 #include "TestIsolation.h"
 #include "TestSupport.h"
+#include "engine/helper/GameInfo.h"
 
 namespace {
 
@@ -66,6 +67,8 @@ int main(int argc, char** argv) {
     setenv("HOME", home.c_str(), 1);
     setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
     testsupport::programHome() = home;
+    // The tests' game keeps its settings where the game's own do.
+    GameInfo::setNames(L"Lunnet", L"lunnet");
     // The log names its file once, in the program's HOME, not in the first test's that logs.
     DebugLog::instance();
 

@@ -4,9 +4,9 @@
 #include <memory>
 #include <string>
 
-class AppSettings;
 class AudioDevice;
 class CmdLineParams;
+class GameSettings;
 class GameStateCreatorBase;
 class GlobalData;
 class ResourceRegistry;
@@ -34,7 +34,7 @@ public:
     virtual void registerStateCreator(const std::wstring& name, GameStateCreatorBase* creator,
                                       bool isStartState) = 0;
     virtual uint32_t getTicks() = 0;
-    virtual AppSettings& getSettings() = 0;
+    virtual GameSettings& getSettings() = 0;
     // What the loading screen loads.
     virtual ResourceRegistry& getResources() = 0;
     virtual std::shared_ptr<GlobalData>& getGlobalData() = 0;

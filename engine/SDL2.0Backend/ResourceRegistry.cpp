@@ -5,7 +5,6 @@
 
 ResourceRegistry::ResourceRegistry() {
     soundFileLoaders[L"ogg"] = &VorbisfileLoader::creator();
-    registerGameResources(*this);
 }
 
 std::shared_ptr<SoundFileLoader> ResourceRegistry::loadSoundFile(const std::wstring& path) {

@@ -24,7 +24,8 @@ struct FontEntry {
 // What the loading screen hands to the renderer and the sounder, in list order.
 class ResourceRegistry {
 public:
-    // Registers the Ogg Vorbis loader for "ogg", then the game's own resources.
+    // Registers the Ogg Vorbis loader for "ogg"; the game adds its own resources
+    // (GameSettings::registerResources).
     ResourceRegistry();
 
     // The loader for the file's extension (compared exactly), or null when there is none.
@@ -39,6 +40,3 @@ public:
     // Extension → creator (not owned; the creators are static objects).
     std::map<std::wstring, SoundFileLoader::Creator*> soundFileLoaders;
 };
-
-// The game's registration of its built-in resources; the game defines it.
-void registerGameResources(ResourceRegistry& registry);

@@ -1,10 +1,13 @@
-// The program's entry point.
+// The program's entry point, and the one engine file that names the game: it makes the game's
+// AppSettings and hands it to the application. The game's executable compiles this file with
+// the game's own folder on the include path, where its AppSettings.h declares AppSettings.
 #include <SDL.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "AppSettings.h"
 #include "engine/SDL2.0Backend/SDL2_0Application.h"
 #include "engine/SDL2.0Backend/SDL2_0CriticalSection.h"
 #include "engine/SDL2.0Backend/SDL2_0Thread.h"
@@ -24,7 +27,7 @@ int main(int argc, char* argv[]) {
     BackendCritSec::addCreator(&criticalSectionCreator);
     LOG(L"SDL2.0Main: App started.");
 
-    auto application = std::make_unique<SDL2_0Application>();
+    auto application = std::make_unique<SDL2_0Application>(std::make_unique<AppSettings>());
 
     auto arguments = std::make_unique<std::vector<std::wstring>>();
     for (int i = 1; i < argc; ++i) {

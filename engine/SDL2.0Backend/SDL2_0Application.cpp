@@ -49,7 +49,17 @@ GameStateCreator<LoadingScreen> loadingScreenCreator;
 
 }  // namespace
 
-SDL2_0Application::SDL2_0Application() = default;
+namespace {
+std::unique_ptr<GameSettings> nameTheGame(std::unique_ptr<GameSettings> settings) {
+    GameInfo::setNames(settings->getGameName(), settings->getExecutableName());
+    return settings;
+}
+}  // namespace
+
+SDL2_0Application::SDL2_0Application(std::unique_ptr<GameSettings> gameSettings)
+    : settings(nameTheGame(std::move(gameSettings))) {
+    settings->registerResources(resources);
+}
 
 SDL2_0Application::~SDL2_0Application() {
     if (audioDevice) {
@@ -97,7 +107,7 @@ void SDL2_0Application::init(CmdLineParams& params) {
     params.addParam(L"debug", L"--debug", L"-debug", false, L"0", this);
     params.addParam(L"help", L"--help", L"-help", false, L"0", this);
 
-    settings.initialise(*this, keyManager);
+    settings->initialise(*this, keyManager);
     LOG(L"SDL2.0Application: Initialised AppSettings.");
 
     params.parse();
@@ -106,7 +116,7 @@ void SDL2_0Application::init(CmdLineParams& params) {
     }
     LOG(L"SDL2.0Application: Handled all command line params.");
 
-    globalData = settings.createGlobalData();
+    globalData = settings->createGlobalData();
 
     if (!initVideo()) {
         // What made start-up fail (a size no window can have, say) must not stop the next start.
@@ -127,7 +137,7 @@ void SDL2_0Application::init(CmdLineParams& params) {
     }
 
     currentState = loadingScreenCreator.create(this, sounder);
-    static_cast<LoadingScreen&>(*currentState).setColours(settings.loadingScreenParameters);
+    static_cast<LoadingScreen&>(*currentState).setColours(settings->loadingScreenParameters);
 
     LOG(L"SDL2.0Application: Initialisation complete.");
 }
@@ -215,7 +225,7 @@ bool SDL2_0Application::initVideo() {
     }
 
     std::string title;
-    UTF8File::wstringToChar(kGameName, title);
+    UTF8File::wstringToChar(GameInfo::getGameName(), title);
     window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                               windowFlags);
     if (window == nullptr) {
@@ -225,7 +235,7 @@ bool SDL2_0Application::initVideo() {
     }
     LOG(L"SDL2.0Application: Window constructed.");
 
-    if (settings.grabMouse) {
+    if (settings->grabMouse) {
         setMouseGrab(true);
         LOG(L"SDL2.0Application: Grabbed mouse.");
     }
@@ -251,13 +261,13 @@ bool SDL2_0Application::initVideo() {
     int drawableHeight = height;
     SDL_GL_GetDrawableSize(window, &drawableWidth, &drawableHeight);
     useSystemWindowSize(drawableWidth, drawableHeight);
-    drawer = settings.createDrawer(drawerName);
+    drawer = settings->createDrawer(drawerName);
     if (!drawer) {
         SDL_SetError("this system's OpenGL can run neither renderer");
         fail(L"SDL2.0Application: Could not create a drawer.", "could not create a renderer");
         return false;
     }
-    drawer->initialise(drawableWidth, drawableHeight, settings);
+    drawer->initialise(drawableWidth, drawableHeight, *settings);
     const float* area = drawer->getDrawingAreaSize();
     drawingAreaSize[0] = area[0];
     drawingAreaSize[1] = area[1];
@@ -308,7 +318,7 @@ void SDL2_0Application::initAudio() {
     audioDevice->setApi(audioApiName);
     audioDevice->setCallback(this);
 
-    sounder = settings.createSounder();
+    sounder = settings->createSounder();
     if (sounder) {
         sounder->inputChannels = audioDevice->getInputChannels();
         sounder->outputChannels = audioDevice->getOutputChannels();

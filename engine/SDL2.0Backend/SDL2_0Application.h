@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "engine/SDL2.0Backend/Application.h"
+#include "engine/SDL2.0Backend/GameSettings.h"
 #include "engine/SDL2.0Backend/ResourceRegistry.h"
 #include "engine/SDL2.0Backend/SDL2_0KeyManager.h"
 #include "engine/helper/CmdLineParams.h"
 #include "engine/sound/AudioDevice.h"
-#include "src/AppSettings.h"
 
 class Drawer;
 class GameState;
@@ -23,8 +23,9 @@ class Sounder;
 // the game states, the audio device and the sounder.
 class SDL2_0Application : public Application, public CmdLineCallback, public AudioDeviceCallback {
 public:
-    // Constructs the settings and the key manager (which reads keyconfig.txt).
-    SDL2_0Application();
+    // Takes the game's settings, names the game after them (GameInfo), registers the game's
+    // resources and constructs the key manager (which reads keyconfig.txt).
+    explicit SDL2_0Application(std::unique_ptr<GameSettings> gameSettings);
     // Shuts down in order: audio device, joysticks, context and window, SDL_image and SDL.
     ~SDL2_0Application() override;
     SDL2_0Application(const SDL2_0Application&) = delete;
@@ -40,7 +41,7 @@ public:
     void registerStateCreator(const std::wstring& name, GameStateCreatorBase* creator,
                               bool isStartState) override;
     uint32_t getTicks() override;
-    AppSettings& getSettings() override { return settings; }
+    GameSettings& getSettings() override { return *settings; }
     ResourceRegistry& getResources() override { return resources; }
     std::shared_ptr<GlobalData>& getGlobalData() override { return globalData; }
     const float* getDrawingAreaSize() override { return drawingAreaSize; }
@@ -89,7 +90,8 @@ private:
 
     SDL_Window* window = nullptr;
     SDL_GLContext glContext = nullptr;
-    AppSettings settings;
+    // Set before the key manager is made: it reads the game's settings folder.
+    std::unique_ptr<GameSettings> settings;
     ResourceRegistry resources;
     std::shared_ptr<GlobalData> globalData;
     float drawingAreaSize[2] = {0.0f, 0.0f};

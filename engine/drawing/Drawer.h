@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-class AppSettings;
+class GameSettings;
 class TextLayout;
 class TextureAtlas;
 
@@ -47,7 +47,7 @@ struct ColourRGB {
     float b = 0.0f;
 };
 
-// The engine's renderer. The application owns exactly one (made by AppSettings::createDrawer),
+// The engine's renderer. The application owns exactly one (made by GameSettings::createDrawer),
 // calls initialise once right after the OpenGL context exists, and brackets every frame with
 // beginFrame and endFrame; game states draw through it in between. Main thread only: every
 // operation but the constructor and destructor needs the window's OpenGL context current.
@@ -62,7 +62,7 @@ public:
     // canSupport's capabilities.
     enum Capability : int { Shaders = 0, FrameBuffer = 1, VertexArrayObjects = 2 };
 
-    // How initialise maps the drawing area onto the window (AppSettings::scalingMode).
+    // How initialise maps the drawing area onto the window (GameSettings::scalingMode).
     enum ScalingMode : int {
         // The viewport keeps the area's aspect ratio, centred with bars on two sides.
         KeepRatio = 0,
@@ -86,7 +86,7 @@ public:
 
     // Once, after the OpenGL context exists. The window size is the drawable size in pixels;
     // the drawing area and scaling mode come from the settings.
-    virtual void initialise(int windowWidth, int windowHeight, const AppSettings& settings) = 0;
+    virtual void initialise(int windowWidth, int windowHeight, const GameSettings& settings) = 0;
     // Has no effect.
     virtual void reservedHook(std::uint32_t value) = 0;
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "engine/SDL2.0Backend/GameSettings.h"
 #include "engine/drawing/Drawer.h"
 #include "engine/helper/DebugLog.h"
-#include "src/AppSettings.h"
 
 namespace drawingarea {
 
@@ -16,7 +16,7 @@ int truncated(float value) {
 
 }  // namespace
 
-void setSizes(const wchar_t* renderer, int& windowWidth, int& windowHeight, const AppSettings& settings,
+void setSizes(const wchar_t* renderer, int& windowWidth, int& windowHeight, const GameSettings& settings,
               float windowSize[2], float drawingArea[2]) {
     if (windowWidth < 1 || windowHeight < 1) {
         LOG(renderer << L": Invalid window dimensions " << windowWidth << L"x" << windowHeight

@@ -2,7 +2,7 @@
 
 #include <array>
 
-class AppSettings;
+class GameSettings;
 
 // The sizes both OpenGL renderers work out in initialise and setViewport: the window, the
 // drawing area in the units the program draws in, and the part of the window the area fills.
@@ -12,7 +12,7 @@ namespace drawingarea {
 // The window size (at least 1 x 1; windowWidth and windowHeight are raised to it) and the
 // drawing area from the settings (1280 x 720 when a side is below 1; with MatchWindowAspect
 // its height follows the window's aspect), each logged.
-void setSizes(const wchar_t* renderer, int& windowWidth, int& windowHeight, const AppSettings& settings,
+void setSizes(const wchar_t* renderer, int& windowWidth, int& windowHeight, const GameSettings& settings,
               float windowSize[2], float drawingArea[2]);
 
 // The window viewport x, y, width, height. With KeepRatio and an area of another aspect than

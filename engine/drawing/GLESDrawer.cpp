@@ -14,13 +14,13 @@
 #include <string>
 #include <utility>
 
+#include "engine/SDL2.0Backend/GameSettings.h"
 #include "engine/drawing/DrawingArea.h"
 #include "engine/drawing/GLTextures.h"
 #include "engine/drawing/TextureAtlas.h"
 #include "engine/helper/DebugLog.h"
 #include "engine/helper/FilePath.h"
 #include "engine/helper/UTF8File.h"
-#include "src/AppSettings.h"
 
 bool GLESDrawer::glewReady = false;
 
@@ -136,7 +136,7 @@ bool GLESDrawer::isSupported() {
     return glewReady && GLEW_VERSION_2_0 && glewIsSupported("GL_ARB_vertex_array_object");
 }
 
-void GLESDrawer::initialise(int windowWidth, int windowHeight, const AppSettings& settings) {
+void GLESDrawer::initialise(int windowWidth, int windowHeight, const GameSettings& settings) {
     drawingarea::setSizes(L"GLESDrawer", windowWidth, windowHeight, settings, windowSize, drawingArea);
 
     ensureGlew();

@@ -49,7 +49,7 @@ struct TextCacheEntry {
 };
 
 // The renderer on OpenGL 2.0 shaders (GLSL 1.20), vertex array objects and buffer objects,
-// with an off-screen frame buffer. Needs what isSupported tests; AppSettings::createDrawer
+// with an off-screen frame buffer. Needs what isSupported tests; GameSettings::createDrawer
 // falls back to the fixed-function renderer otherwise.
 //
 // OpenGL entry points above 1.1 come through GLEW, which is started once per process by the
@@ -95,7 +95,7 @@ public:
     static unsigned char* makePowerOfTwo(unsigned char* rgba, int width, int height, int& textureWidth,
                                          int& textureHeight);
 
-    void initialise(int windowWidth, int windowHeight, const AppSettings& settings) override;
+    void initialise(int windowWidth, int windowHeight, const GameSettings& settings) override;
     void reservedHook(std::uint32_t value) override;
 
     void loadSingleImage(unsigned char* rgba, int width, int height, const std::wstring& name) override;

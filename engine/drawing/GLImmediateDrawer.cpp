@@ -10,13 +10,13 @@
 #include <cstring>
 #include <string>
 
+#include "engine/SDL2.0Backend/GameSettings.h"
 #include "engine/drawing/DrawingArea.h"
 #include "engine/drawing/FreetypeFontAtlas.h"
 #include "engine/drawing/TextureAtlas.h"
 #include "engine/helper/DebugLog.h"
 #include "engine/helper/FilePath.h"
 #include "engine/helper/UTF8File.h"
-#include "src/AppSettings.h"
 
 const std::wstring GLImmediateDrawer::kDefaultLineImageName = L"-default-line-";
 const std::wstring GLImmediateDrawer::kFrameBufferImageName = L"-frame-buffer-image-";
@@ -215,7 +215,7 @@ void GLImmediateDrawer::makePowerOfTwo(unsigned char*& rgba, int width, int heig
     rgba = enlarged;
 }
 
-void GLImmediateDrawer::initialise(int windowWidth, int windowHeight, const AppSettings& settings) {
+void GLImmediateDrawer::initialise(int windowWidth, int windowHeight, const GameSettings& settings) {
     drawingarea::setSizes(L"GLImmediateDrawer", windowWidth, windowHeight, settings, windowSize, drawingArea);
 
     // Every renderer of this kind starts GLEW again, on the context current now.

@@ -55,7 +55,7 @@ public:
     // The smallest power of two >= n, starting from 1.
     static int powerOfTwoAtLeast(int n);
 
-    void initialise(int windowWidth, int windowHeight, const AppSettings& settings) override;
+    void initialise(int windowWidth, int windowHeight, const GameSettings& settings) override;
     void reservedHook(std::uint32_t value) override;
 
     void loadSingleImage(unsigned char* rgba, int width, int height, const std::wstring& name) override;

@@ -115,9 +115,9 @@ void CmdLineParams::revertConfigFile() {
 std::wstring CmdLineParams::usageText() const {
     std::wstring text;
     text += L"\n";
-    text += kGameName;
+    text += GameInfo::getGameName();
     text += L"\n\nUsage:\n";
-    text += kExecutableName;
+    text += GameInfo::getExecutableName();
     for (const CmdLineParam& param : params) {
         text += L" " + param.shortForm;
         if (param.takesValue) {

@@ -33,7 +33,7 @@ ConfigFile::~ConfigFile() {
 }
 
 std::wstring ConfigFile::defaultPath() {
-    return FilePath::join(FilePath::join(FilePath::getAppDataDir(), kGameName), L"config.txt");
+    return FilePath::join(FilePath::join(FilePath::getAppDataDir(), GameInfo::getGameName()), L"config.txt");
 }
 
 std::wstring ConfigFile::whyNotStorable(const std::wstring& key, const std::wstring& value) {

@@ -1,7 +1,6 @@
 #include "engine/helper/FilePath.h"
 
 #include <dirent.h>
-#include <fontconfig/fontconfig.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,7 +9,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <set>
 #include <string>
 
 #include "engine/helper/DebugLog.h"
@@ -59,21 +57,6 @@ std::vector<std::string> listDirectory(const std::wstring& path) {
     return names;
 }
 
-void addWithSubfolders(const std::string& folder, std::vector<std::wstring>& out, std::set<std::string>& seen,
-                       int depth) {
-    struct stat info {};
-    if (depth > 8 || stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-        return;
-    }
-    if (!seen.insert(folder).second) {
-        return;
-    }
-    out.push_back(toWide(folder));
-    for (const std::string& name : listDirectory(toWide(folder))) {
-        addWithSubfolders(folder + "/" + name, out, seen, depth + 1);
-    }
-}
-
 }  // namespace
 
 std::wstring FilePath::getHomeDir() {
@@ -119,35 +102,6 @@ std::wstring FilePath::getExeDir() {
         return L"";
     }
     return exePath.substr(0, cut);
-}
-
-std::vector<std::wstring> FilePath::getFontDirs() {
-    std::vector<std::wstring> dirs;
-    std::set<std::string> seen;
-
-    if (FcConfig* config = FcInitLoadConfig()) {
-        if (FcStrList* list = FcConfigGetFontDirs(config)) {
-            while (FcChar8* dir = FcStrListNext(list)) {
-                addWithSubfolders(reinterpret_cast<const char*>(dir), dirs, seen, 0);
-            }
-            FcStrListDone(list);
-        }
-        FcConfigDestroy(config);
-    }
-    if (!dirs.empty()) {
-        return dirs;
-    }
-
-    std::vector<std::string> fallbacks = {"/usr/share/fonts", "/usr/local/share/fonts"};
-    const std::string home = toNarrow(getHomeDir());
-    if (!home.empty()) {
-        fallbacks.push_back(home + "/.local/share/fonts");
-        fallbacks.push_back(home + "/.fonts");
-    }
-    for (const std::string& folder : fallbacks) {
-        addWithSubfolders(folder, dirs, seen, 0);
-    }
-    return dirs;
 }
 
 std::wstring FilePath::join(const std::wstring& a, const std::wstring& b) {

@@ -1,11 +1,15 @@
 #pragma once
 
-// The game's name: the window title, the settings folder and the usage text use it.
-inline constexpr const wchar_t* kGameName = L"Lunnet";
+#include <string>
 
-// The executable's name as the usage line shows it.
-#ifdef _WIN32
-inline constexpr const wchar_t* kExecutableName = L"Lunnet.exe";
-#else
-inline constexpr const wchar_t* kExecutableName = L"lunnet";
-#endif
+// The running game's names, as the engine's settings files, window and usage text use them.
+// The application sets them from the game's settings when it is made, before any settings
+// file is read (tests set them in their main). Main thread only.
+class GameInfo {
+public:
+    static void setNames(const std::wstring& gameName, const std::wstring& executableName);
+    // The window's title and the settings folder's name.
+    [[nodiscard]] static const std::wstring& getGameName();
+    // The executable's name as the usage line shows it.
+    [[nodiscard]] static const std::wstring& getExecutableName();
+};

@@ -18,7 +18,8 @@ KeyManager::~KeyManager() {
 }
 
 std::wstring KeyManager::getDefaultKeyFilePath() {
-    return FilePath::join(FilePath::join(FilePath::getAppDataDir(), kGameName), L"keyconfig.txt");
+    return FilePath::join(FilePath::join(FilePath::getAppDataDir(), GameInfo::getGameName()),
+                          L"keyconfig.txt");
 }
 
 void KeyManager::load() {

@@ -1,5 +1,9 @@
 #include "engine/sound/VorbisfileLoader.h"
 
+// The static callback tables of vorbisfile.h are not used here.
+#define OV_EXCLUDE_STATIC_CALLBACKS
+#include <vorbis/vorbisfile.h>
+
 #include <algorithm>
 
 #include "engine/helper/DebugLog.h"
@@ -15,7 +19,8 @@ VorbisfileLoader::Creator& VorbisfileLoader::creator() {
     return instance;
 }
 
-VorbisfileLoader::VorbisfileLoader(const std::wstring& path) : filePath(path) {
+VorbisfileLoader::VorbisfileLoader(const std::wstring& path)
+    : filePath(path), decoder(std::make_unique<OggVorbis_File>()) {
     if (!FilePath(filePath).exists()) {
         LOG(L"VorbisfileLoader: There was no file at: " << filePath);
         return;
@@ -24,25 +29,25 @@ VorbisfileLoader::VorbisfileLoader(const std::wstring& path) : filePath(path) {
     std::string utf8Path;
     UTF8File::wstringToChar(filePath, utf8Path);
     decoderUsed = true;
-    if (ov_fopen(utf8Path.c_str(), &decoder) != 0) {
+    if (ov_fopen(utf8Path.c_str(), decoder.get()) != 0) {
         LOG(L"VorbisfileLoader: Could not open file: " << filePath);
         return;
     }
-    if (ov_streams(&decoder) <= 0) {
+    if (ov_streams(decoder.get()) <= 0) {
         LOG(L"VorbisfileLoader: No streams in file? " << filePath);
         return;
     }
 
-    const vorbis_info* info = ov_info(&decoder, 0);
+    const vorbis_info* info = ov_info(decoder.get(), 0);
     sampleRate = static_cast<double>(info->rate);
     channels = info->channels;
-    length = ov_pcm_total(&decoder, 0);
+    length = ov_pcm_total(decoder.get(), 0);
     opened = true;
 }
 
 VorbisfileLoader::~VorbisfileLoader() {
     if (decoderUsed) {
-        ov_clear(&decoder);
+        ov_clear(decoder.get());
     }
 }
 
@@ -53,7 +58,7 @@ int VorbisfileLoader::read(float* output, int64_t& position, int count, int firs
     }
     // A position outside the first stream cannot be decoded from: treat it like the end of
     // the data, so the caller starts over from the beginning.
-    if (ov_pcm_seek(&decoder, position) != 0) {
+    if (ov_pcm_seek(decoder.get(), position) != 0) {
         position = 0;
         return firstFrame;
     }
@@ -69,7 +74,7 @@ int VorbisfileLoader::read(float* output, int64_t& position, int count, int firs
         float** samples = nullptr;
         int stream = 0;
         const auto wanted = static_cast<int>(std::min<int64_t>(end - frame, length - position));
-        const long frames = ov_read_float(&decoder, &samples, wanted, &stream);
+        const long frames = ov_read_float(decoder.get(), &samples, wanted, &stream);
         // A chained second stream, the end of the data or a decoding error: loop from the start.
         if (stream > 0 || frames <= 0) {
             position = 0;

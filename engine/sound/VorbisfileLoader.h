@@ -1,14 +1,12 @@
 #pragma once
 
-// The static callback tables of vorbisfile.h are not used here.
-#define OV_EXCLUDE_STATIC_CALLBACKS
-#include <vorbis/vorbisfile.h>
-
 #include <cstdint>
 #include <memory>
 #include <string>
 
 #include "engine/sound/SoundFileLoader.h"
+
+struct OggVorbis_File;
 
 // Reads Ogg Vorbis files through libvorbisfile. Only the first logical stream of a chained
 // file is played; a file that cannot be opened leaves an unopened loader whose `read` writes
@@ -36,8 +34,9 @@ public:
 
 private:
     std::wstring filePath;
-    // Zeroed before use, so that ov_clear is safe even when ov_fopen failed half-way.
-    OggVorbis_File decoder{};
+    // libvorbisfile's decoder state; zeroed when made, so that ov_clear is safe even when
+    // ov_fopen failed half-way.
+    std::unique_ptr<OggVorbis_File> decoder;
     // Frames in the first logical stream.
     int64_t length = 0;
     double sampleRate = 44100.0;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "RecordingDrawer.h"
+#include "StandInGame.h"
 #include "TestSupport.h"
 #include "engine/SDL2.0Backend/ResourceRegistry.h"
 #include "engine/SDL2.0Backend/SDL2_0Application.h"
@@ -66,7 +67,7 @@ struct FakeImage : SingleImage {
 class LoadingScreenTest : public testing::Test {
 protected:
     void SetUp() override {
-        app = std::make_unique<SDL2_0Application>();
+        app = std::make_unique<SDL2_0Application>(testsupport::standInSettings());
         app->registerStateCreator(L"Start", &startCreator, true);
         ResourceRegistry& resources = app->getResources();
         resources.atlases.clear();

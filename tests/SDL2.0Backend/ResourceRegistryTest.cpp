@@ -4,17 +4,16 @@
 
 #include "TestSupport.h"
 
-TEST(ResourceRegistry, HoldsTheGamesBuiltInImagesAndTheOggLoader) {
+// The game's own resources are its to add (AppSettings' tests).
+TEST(ResourceRegistry, StartsWithTheOggLoaderAlone) {
     ResourceRegistry registry;
-    ASSERT_EQ(registry.atlases.size(), 1u);
-    ASSERT_GE(registry.atlases[0]->numImages, 1);
-    EXPECT_EQ(registry.atlases[0]->images[0].atlasName, L"MainAtlas");
-    ASSERT_EQ(registry.singleImages.size(), 1u);
-    EXPECT_EQ(registry.singleImages[0]->name(), L"PlayerTrail");
+    EXPECT_TRUE(registry.atlases.empty());
+    EXPECT_TRUE(registry.singleImages.empty());
     EXPECT_TRUE(registry.imageDirectories.empty());
     EXPECT_TRUE(registry.shaders.empty());
     EXPECT_TRUE(registry.fonts.empty());
     EXPECT_TRUE(registry.soundFiles.empty());
+    ASSERT_EQ(registry.soundFileLoaders.size(), 1u);
     ASSERT_EQ(registry.soundFileLoaders.count(L"ogg"), 1u);
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "StandInGame.h"
 #include "TestSupport.h"
 #include "engine/SDL2.0Backend/GameState.h"
 #include "engine/SDL2.0Backend/SDL2_0AudioDevice.h"
@@ -72,7 +73,7 @@ protected:
         RecordingState::constructed = 0;
         RecordingState::destroyed = 0;
         RecordingState::switchOnUpdate.clear();
-        app = std::make_unique<SDL2_0Application>();
+        app = std::make_unique<SDL2_0Application>(testsupport::standInSettings());
         app->registerStateCreator(L"Recording", &recordingCreator, true);
         app->setState(L"Recording");
     }
@@ -110,7 +111,7 @@ TEST_F(SDL2_0ApplicationTest, UnknownStateKeepsTheCurrentOne) {
 }
 
 TEST_F(SDL2_0ApplicationTest, StartAliasWithoutStartStateLooksUpTheEmptyName) {
-    SDL2_0Application bare;
+    SDL2_0Application bare(testsupport::standInSettings());
     LogCapture log;
     bare.setState(L"-start state-");
     EXPECT_FALSE(bare.getCurrentState());

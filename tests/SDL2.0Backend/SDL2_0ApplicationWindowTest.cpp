@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "StandInGame.h"
 #include "TestSupport.h"
 #include "engine/SDL2.0Backend/GameState.h"
 #include "engine/SDL2.0Backend/SDL2_0Application.h"
@@ -78,7 +79,7 @@ protected:
 TEST_F(SDL2_0ApplicationWindow, StartsRunsAndShutsDownInOrder) {
     std::filesystem::remove(KeyManager::getDefaultKeyFilePath());
     LogCapture log;
-    auto app = std::make_unique<SDL2_0Application>();
+    auto app = std::make_unique<SDL2_0Application>(testsupport::standInSettings());
     CmdLineParams params({L"--window", L"-w", L"640", L"-h", L"360"});
     app->init(params);
     ASSERT_FALSE(app->startupFailed());
@@ -169,7 +170,7 @@ TEST_F(SDL2_0ApplicationWindow, SidesBelowOneTakeTheScreensSize) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.width + " x " + c.height);
         LogCapture log;
-        auto app = std::make_unique<SDL2_0Application>();
+        auto app = std::make_unique<SDL2_0Application>(testsupport::standInSettings());
         CmdLineParams params({L"--window", L"-w", std::wstring(c.width.begin(), c.width.end()), L"-h",
                               std::wstring(c.height.begin(), c.height.end())});
         app->init(params);
@@ -186,7 +187,7 @@ TEST_F(SDL2_0ApplicationWindow, SidesBelowOneTakeTheScreensSize) {
 }
 
 TEST_F(SDL2_0ApplicationWindow, QuitInTheMiddleOfABatchStillFinishesTheFrame) {
-    auto app = std::make_unique<SDL2_0Application>();
+    auto app = std::make_unique<SDL2_0Application>(testsupport::standInSettings());
     CmdLineParams params({L"--window", L"-w", L"320", L"-h", L"180"});
     app->init(params);
     ASSERT_FALSE(app->startupFailed());
@@ -209,7 +210,7 @@ TEST_F(SDL2_0ApplicationWindow, OtherAudioApiNamesPlayThroughPortAudio) {
     testsupport::NullAlsaConfig noSoundCard;
     LogCapture log;
     {
-        auto app = std::make_unique<SDL2_0Application>();
+        auto app = std::make_unique<SDL2_0Application>(testsupport::standInSettings());
         CmdLineParams params({L"--window", L"-w", L"320", L"-h", L"180", L"-a", L"ALSA"});
         app->init(params);
         ASSERT_FALSE(app->startupFailed());

@@ -18,11 +18,11 @@
 #include "GLTestWindow.h"
 #include "PixelBuffers.h"
 #include "ProcessRunner.h"
+#include "StandInGame.h"
 #include "TestSupport.h"
 #include "engine/drawing/FontAtlas.h"
 #include "engine/drawing/TextLayout.h"
 #include "engine/drawing/TextureAtlas.h"
-#include "src/AppSettings.h"
 
 namespace immediatedrawing {
 
@@ -265,7 +265,7 @@ protected:
     }
 
     std::unique_ptr<GLTestWindow> window;
-    AppSettings settings;
+    testsupport::StandInSettings settings;
     // Always there, so that a test whose window failed ends in failed checks, not a crash.
     std::unique_ptr<::GLImmediateDrawer> drawer = std::make_unique<::GLImmediateDrawer>();
     std::vector<unsigned char> rgb;

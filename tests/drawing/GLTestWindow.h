@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "StandInGame.h"
 #include "engine/drawing/GLESDrawer.h"
-#include "src/AppSettings.h"
 
 // An SDL window with a current OpenGL 2.1 (compatibility) context. It is shown, because a
 // hidden window has no drawable on some X servers; under Xvfb nobody sees it.
@@ -206,7 +206,7 @@ protected:
     }
 
     std::unique_ptr<GLTestWindow> window;
-    AppSettings settings;
+    testsupport::StandInSettings settings;
     // Always there, so that a test whose window failed ends in failed checks, not a crash.
     std::unique_ptr<GLESDrawer> drawer = std::make_unique<GLESDrawer>();
 };

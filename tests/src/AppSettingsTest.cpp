@@ -5,17 +5,15 @@
 #include <memory>
 
 #include "TestSupport.h"
-#include "drawing/GLTestWindow.h"
 #include "engine/SDL2.0Backend/GameState.h"
+#include "engine/SDL2.0Backend/ResourceRegistry.h"
 #include "engine/SDL2.0Backend/SDL2_0Application.h"
-#include "engine/drawing/GLESDrawer.h"
-#include "engine/drawing/GLImmediateDrawer.h"
 #include "engine/helper/KeyManager.h"
 #include "src/music/ThrumvaleSounder.h"
 
 TEST(AppSettings, InitialiseFixesTheAreaRegistersThePlayStateAndDefaultKeys) {
     testsupport::TempDir dir;
-    SDL2_0Application app;
+    SDL2_0Application app(std::make_unique<AppSettings>());
     KeyManager keys((dir / "keyconfig.txt").wstring());
     AppSettings settings;
     settings.initialise(app, keys);
@@ -50,15 +48,20 @@ TEST(AppSettings, HandleParamKeepsTheFirstValue) {
     EXPECT_EQ(settings.parameters.at(L"width"), L"800");
 }
 
-TEST(AppSettings, CreateDrawerPicksTheRendererByExactName) {
-    GLTestWindow window(64, 64);
-    if (!window.isOpen()) {
-        GTEST_SKIP() << "needs a display";
-    }
+TEST(AppSettings, NamesTheGameAndRegistersItsBuiltInImages) {
     AppSettings settings;
-    EXPECT_NE(std::dynamic_pointer_cast<GLImmediateDrawer>(settings.createDrawer(L"GLImmediateDrawer")),
-              nullptr);
-    for (const wchar_t* name : {L"", L"0", L"GLESDrawer", L"glimmediatedrawer", L"anything"}) {
-        EXPECT_NE(std::dynamic_pointer_cast<GLESDrawer>(settings.createDrawer(name)), nullptr) << name;
-    }
+    EXPECT_EQ(settings.getGameName(), L"Lunnet");
+    EXPECT_EQ(settings.getExecutableName(), L"lunnet");
+
+    ResourceRegistry registry;
+    settings.registerResources(registry);
+    ASSERT_EQ(registry.atlases.size(), 1u);
+    ASSERT_GE(registry.atlases[0]->numImages, 1);
+    EXPECT_EQ(registry.atlases[0]->images[0].atlasName, L"MainAtlas");
+    ASSERT_EQ(registry.singleImages.size(), 1u);
+    EXPECT_EQ(registry.singleImages[0]->name(), L"PlayerTrail");
+    EXPECT_TRUE(registry.imageDirectories.empty());
+    EXPECT_TRUE(registry.shaders.empty());
+    EXPECT_TRUE(registry.fonts.empty());
+    EXPECT_TRUE(registry.soundFiles.empty());
 }

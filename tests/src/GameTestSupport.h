@@ -13,9 +13,9 @@
 #include "engine/SDL2.0Backend/ResourceRegistry.h"
 #include "engine/sound/Sounder.h"
 #include "src/AppSettings.h"
+#include "src/music/ThrumvaleSounder.h"
 #include "src/play/GamePlayState.h"
 #include "src/play/GameRandom.h"
-#include "src/music/ThrumvaleSounder.h"
 
 namespace gametest {
 
@@ -34,7 +34,7 @@ public:
     void registerStateCreator(const std::wstring& /*name*/, GameStateCreatorBase* /*creator*/,
                               bool /*isStartState*/) override {}
     uint32_t getTicks() override { return 0; }
-    AppSettings& getSettings() override { return settings; }
+    GameSettings& getSettings() override { return settings; }
     ResourceRegistry& getResources() override { return resources; }
     std::shared_ptr<GlobalData>& getGlobalData() override { return globalData; }
     const float* getDrawingAreaSize() override { return area; }

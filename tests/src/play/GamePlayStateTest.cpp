@@ -6,9 +6,9 @@
 #include <cmath>
 #include <memory>
 
-#include "src/GameTestSupport.h"
 #include "RecordingDrawer.h"
 #include "engine/SDL2.0Backend/SDL2_0Application.h"
+#include "src/GameTestSupport.h"
 #include "src/play/BlobField.h"
 #include "src/play/Flower.h"
 #include "src/play/FlowerRing.h"
@@ -160,7 +160,7 @@ TEST_F(GamePlayState, CreatorMakesThePlayState) {
 }
 
 TEST_F(GamePlayState, EscapeQuitsTheRealApplicationAndOtherActionsDoNothing) {
-    SDL2_0Application app;
+    SDL2_0Application app(std::make_unique<AppSettings>());
     app.registerStateCreator(L"GamePlayState", &gamePlayStateCreator(), true);
     app.setState(L"-start state-");
     ASSERT_TRUE(app.getCurrentState());
