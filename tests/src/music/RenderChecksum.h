@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "src/music/SimpleSynth.h"
+#include "src/music/WavetableOscillator.h"
 
 namespace checksum {
 
@@ -35,7 +35,7 @@ private:
 constexpr uint64_t kRecordedTables = 0x270732b666e9c503;
 
 inline uint64_t tablesChecksum() {
-    const SimpleSynth::WaveTables& tables = SimpleSynth::sharedTables();
+    const WavetableOscillator::Tables& tables = WavetableOscillator::sharedTables();
     Hash hash;
     hash.add(tables.saw.data(), sizeof(tables.saw));
     hash.add(tables.square.data(), sizeof(tables.square));
