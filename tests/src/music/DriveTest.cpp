@@ -2,10 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
-#include <cstring>
+#include <cstdint>
 
 namespace {
+
+// Equal to the bit, so that values that are not numbers compare too.
+bool sameBits(float a, float b) {
+    return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
+}
 
 // The drive stage's tanh agrees with the library's to within a float's last place (near zero,
 // where its 1 − 2 / (e^2x + 1) cancels, to within 1e-12 absolute).
@@ -61,7 +67,7 @@ TEST(Drive, LanesEqualTheScalarStep) {
         const lanes::Float4 output = four.process(input);
         for (int v = 0; v < 4; ++v) {
             const float expected = one[v].process(input[v]);
-            EXPECT_EQ(std::memcmp(&output[v], &expected, sizeof(float)), 0)
+            EXPECT_TRUE(sameBits(output[v], expected))
                 << input[v] << " gain " << gains[v] << ": " << output[v] << " vs " << expected;
         }
     }
@@ -74,7 +80,7 @@ TEST(Drive, LanesEqualTheScalarStep) {
         const lanes::Float4 output = four.process(input);
         for (int v = 0; v < 4; ++v) {
             const float expected = one[v].process(input[v]);
-            ASSERT_EQ(std::memcmp(&output[v], &expected, sizeof(float)), 0) << input[v];
+            ASSERT_TRUE(sameBits(output[v], expected)) << input[v];
         }
     }
 }

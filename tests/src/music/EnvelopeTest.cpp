@@ -2,10 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
-#include <cstring>
+#include <cstdint>
 
 namespace {
+
+// Equal to the bit, so that values that are not numbers compare too.
+bool sameBits(float a, float b) {
+    return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
+}
 
 TEST(Envelope, AttackTimeZeroStartsAtFullLevel) {
     const Envelope::Segments segments = Envelope::makeSegments(0.0f, 0.5f, 1.0f);
@@ -78,7 +84,7 @@ TEST(Envelope, LanesEqualTheScalarStep) {
             const lanes::Float4 value = four.at(time);
             for (int v = 0; v < 4; ++v) {
                 const float expected = one[v].at(time[v]);
-                ASSERT_EQ(std::memcmp(&value[v], &expected, sizeof(float)), 0) << v << " at " << time[v];
+                ASSERT_TRUE(sameBits(value[v], expected)) << v << " at " << time[v];
             }
         }
     }

@@ -2,11 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
 namespace {
+
+// Equal to the bit, so that values that are not numbers compare too.
+bool sameBits(float a, float b) {
+    return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
+}
 
 // Root mean square of the filter's steady response to a sine (after a settling second).
 double sineResponse(LadderFilter& filter, double frequency, double amplitude = 0.1) {
@@ -141,7 +148,7 @@ TEST(LadderFilter, LanesEqualTheScalarStep) {
             for (int v = 0; v < 4; ++v) {
                 one[v].setCutoffAndResonance(static_cast<double>(cutoff[v]), resonance[v]);
                 const float expected = one[v].process(input[v]);
-                ASSERT_EQ(std::memcmp(&output[v], &expected, sizeof(float)), 0) << v << " frame " << i;
+                ASSERT_TRUE(sameBits(output[v], expected)) << v << " frame " << i;
             }
         }
         for (int v = 0; v < 4; ++v) {

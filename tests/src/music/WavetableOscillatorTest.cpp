@@ -2,13 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <complex>
-#include <cstring>
+#include <cstdint>
 
 #include "SynthReference.h"
 
 namespace {
+
+// Equal to the bit, so that values that are not numbers compare too.
+bool sameBits(float a, float b) {
+    return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
+}
 
 // Amplitude of harmonic h in one period of a table (a discrete Fourier coefficient).
 double harmonicAmplitude(const WavetableOscillator::Table& table, int h) {
@@ -93,7 +99,7 @@ TEST(WavetableOscillator, StepsThroughTheTableAtItsFrequency) {
 
 #ifdef LUNNET_FOUR_LANES
 // Four oscillators in lanes read and step bit for bit as each does alone: low and high notes,
-// phases at the table's end, and a frequency absurd enough for the remainder fallback.
+// phases at and onto the table's end, and a frequency absurd enough for the remainder fallback.
 TEST(WavetableOscillator, LanesEqualTheScalarStep) {
     struct Case {
         float frequency;
@@ -110,6 +116,11 @@ TEST(WavetableOscillator, LanesEqualTheScalarStep) {
          {44099.0f, 6, 1.0f, 0.2f},
          {660.0f, 1, 1023.5f, 3.0e37f},
          {880.0f, 2, 0.5f, -1.0f}},
+        // A phase of −1 starts one step before the end, so the next step lands on 1024 exactly.
+        {{4.3f, 0, -1.0f, 0.5f},
+         {110.0f, 0, -1.0f, 0.5f},
+         {1000.0f, 2, -1.0f, 0.5f},
+         {37.0f, 0, -1.0f, 0.5f}},
     };
     for (const auto& group : cases) {
         WavetableOscillator one[4];
@@ -117,7 +128,9 @@ TEST(WavetableOscillator, LanesEqualTheScalarStep) {
         lanes::Float4 squareAmount{};
         for (int v = 0; v < 4; ++v) {
             one[v].setFrequency(group[v].frequency, group[v].table);
-            one[v].setPhase(group[v].phase);
+            one[v].setPhase(group[v].phase >= 0.0f
+                                ? group[v].phase
+                                : WavetableOscillator::kTableLengthF - one[v].getPhaseStep());
             four.load(v, one[v]);
             squareAmount[v] = group[v].squareAmount;
         }
@@ -129,8 +142,8 @@ TEST(WavetableOscillator, LanesEqualTheScalarStep) {
                 const float expectedBlend = one[v].blend(group[v].squareAmount);
                 const float expectedSaw = one[v].saw();
                 one[v].advance();
-                ASSERT_EQ(std::memcmp(&blend[v], &expectedBlend, sizeof(float)), 0) << v << " frame " << i;
-                ASSERT_EQ(std::memcmp(&saw[v], &expectedSaw, sizeof(float)), 0) << v << " frame " << i;
+                ASSERT_TRUE(sameBits(blend[v], expectedBlend)) << v << " frame " << i;
+                ASSERT_TRUE(sameBits(saw[v], expectedSaw)) << v << " frame " << i;
             }
         }
         for (int v = 0; v < 4; ++v) {
