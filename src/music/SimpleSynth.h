@@ -25,8 +25,9 @@
 //                where x86-64 AVX2 is found at run time (asked once at start-up); elsewhere
 //                the scalar path runs, which is then faster.
 // Both give the same samples bit for bit. Tests: SimpleSynth (behaviour, and against the plain
-// arithmetic in SynthReference.h), PolyphonicSynth (lanes equal one by one, recorded
-// checksums), and one suite per unit (its twin equal to its step).
+// arithmetic in SynthReference.h), PolyphonicSynth (lanes equal one by one; recorded render
+// checksums), WavetableOscillator, Envelope, Drive and LadderFilter (each twin equal to its
+// step), SynthParameter (the table against the lookup and the presets).
 //
 // The voice works at a fixed 44100 Hz and, like the values it stores, in single precision;
 // only the filter and the soft clip compute in double precision.

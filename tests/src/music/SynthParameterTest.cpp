@@ -52,8 +52,8 @@ TEST(SynthParameter, MappedControlsLandInTheirRanges) {
     }
 }
 
-// The game's presets, written by slot, are the parameter sets the sounder has always played
-// (in slot order), lie in their slots' ranges, and round-trip through the names.
+// The game's presets, written by slot, are the parameter sets of the plain arithmetic (in slot
+// order), lie in their slots' ranges, and round-trip through the names.
 TEST(SynthParameter, PresetsBySlotRoundTripThroughTheNames) {
     const SynthParameterSet* presets[] = {&ThrumvaleSounder::kDirectionPreset,
                                           &ThrumvaleSounder::kDistancePreset};
