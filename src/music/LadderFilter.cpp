@@ -1,5 +1,5 @@
 #include "src/music/LadderFilter.h"
 
 LadderFilter::LadderFilter() {
-    setCutoffAndResonance(cutoff, resonance);
+    setCutoffAndResonance(440.0, 0.9);
 }

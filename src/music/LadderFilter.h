@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "src/music/FourLanes.h"
+#include "src/music/SampleRate.h"
+
 // Four-pole resonant low-pass: four one-pole sections in cascade with inverted feedback
 // from the last pole and a cubic soft clipper on its output. This is the Moog VCF
 // approximation after T. Stilson and J. O. Smith, "Analyzing the Moog VCF with
@@ -15,6 +18,65 @@
 // Not locked: it belongs to one voice and is used by that voice's renderer.
 class LadderFilter {
 public:
+    static constexpr double kSampleRate = kSynthSampleRate;
+    static constexpr double kMinimumCutoff = 50.0;
+
+    // The filter's whole state, on one filter (double) or four in lanes (lanes::Double4), with
+    // the arithmetic both steps share.
+    template <typename Double>
+    struct State {
+        Double cutoff{};
+        Double resonance{};
+        Double y1{}, y2{}, y3{}, y4{};
+        Double oldx{}, oldy1{}, oldy2{}, oldy3{};
+        // Derived: last input after feedback, feedback gain, pole coefficients.
+        Double x{}, r{}, p{}, k{};
+
+        // Calls `visit(field, otherField)` for every field of this state and `other`.
+        template <typename Other, typename Visit>
+        void visitWith(Other& other, Visit visit) {
+            visit(cutoff, other.cutoff);
+            visit(resonance, other.resonance);
+            visit(y1, other.y1);
+            visit(y2, other.y2);
+            visit(y3, other.y3);
+            visit(y4, other.y4);
+            visit(oldx, other.oldx);
+            visit(oldy1, other.oldy1);
+            visit(oldy2, other.oldy2);
+            visit(oldy3, other.oldy3);
+            visit(x, other.x);
+            visit(r, other.r);
+            visit(p, other.p);
+            visit(k, other.k);
+        }
+        // Pole and feedback coefficients for `cutoff` and `resonance`.
+        [[gnu::always_inline]] void updateCoefficients() {
+            const Double f = 2.0 * cutoff * (1.0 / kSampleRate);
+            p = f * (1.8 - 0.8 * f);
+            k = 2.0 * p - 1.0;
+            const Double t = (1.0 - p) * 1.386249;
+            // Padé approximation of resonance × e^t.
+            const Double t2 = t * t;
+            r = resonance * (t2 + 12.0 + 6.0 * t) / (t2 + 12.0 - 6.0 * t);
+        }
+        [[gnu::always_inline]] void feedBack(const Double& input) { x = input - r * y4; }
+        [[gnu::always_inline]] void runPoles() {
+            y1 = x * p + oldx * p - k * y1;
+            y2 = y1 * p + oldy1 * p - k * y2;
+            y3 = y2 * p + oldy2 * p - k * y3;
+            y4 = y3 * p + oldy3 * p - k * y4;
+        }
+        // Cubic soft clipper: y − y³/6.
+        [[gnu::always_inline]] void clipOutput() { y4 = y4 - y4 * y4 * y4 * 0.16666666666666666; }
+        [[gnu::always_inline]] void shift() {
+            oldx = x;
+            oldy1 = y1;
+            oldy2 = y2;
+            oldy3 = y3;
+        }
+    };
+
     LadderFilter();
 
     // Cutoff in Hz (raised to at least 50), resonance 0…1. Cheap enough to call every frame,
@@ -25,72 +87,100 @@ public:
     // the filter carries on.
     inline float process(float input);
 
-    [[nodiscard]] double getCutoff() const { return cutoff; }
-    [[nodiscard]] double getResonance() const { return resonance; }
+    [[nodiscard]] double getCutoff() const { return state.cutoff; }
+    [[nodiscard]] double getResonance() const { return state.resonance; }
 
-    static constexpr double kSampleRate = 44100.0;
+    [[nodiscard]] const State<double>& getState() const { return state; }
+    void setState(const State<double>& newState) { state = newState; }
 
 private:
-    // The voice renders four filters side by side in vector lanes, on this very state.
-    friend class SimpleSynth;
-
     inline void resetState();
 
-    double cutoff = 440.0;
-    double resonance = 0.9;
-    double inverseSampleRate = 1.0 / kSampleRate;
-    double y1 = 0.0;
-    double y2 = 0.0;
-    double y3 = 0.0;
-    double y4 = 0.0;
-    double oldx = 0.0;
-    double oldy1 = 0.0;
-    double oldy2 = 0.0;
-    double oldy3 = 0.0;
-    // Derived: last input after feedback, feedback gain, pole coefficients.
-    double x = 0.0;
-    double r = 0.0;
-    double p = 0.0;
-    double k = 0.0;
+    State<double> state;
 };
 
 inline void LadderFilter::setCutoffAndResonance(double newCutoff, double newResonance) {
-    cutoff = std::max(newCutoff, 50.0);
-    resonance = newResonance;
-    const double f = 2.0 * cutoff * inverseSampleRate;
-    p = f * (1.8 - 0.8 * f);
-    k = 2.0 * p - 1.0;
-    const double t = (1.0 - p) * 1.386249;
-    // Padé approximation of resonance × e^t.
-    const double t2 = t * t;
-    r = resonance * (t2 + 12.0 + 6.0 * t) / (t2 + 12.0 - 6.0 * t);
+    state.cutoff = std::max(newCutoff, kMinimumCutoff);
+    state.resonance = newResonance;
+    state.updateCoefficients();
 }
 
 inline void LadderFilter::resetState() {
-    y1 = y2 = y3 = y4 = 0.0;
-    oldx = oldy1 = oldy2 = oldy3 = 0.0;
+    state.y1 = state.y2 = state.y3 = state.y4 = 0.0;
+    state.oldx = state.oldy1 = state.oldy2 = state.oldy3 = 0.0;
 }
 
 inline float LadderFilter::process(float input) {
-    x = static_cast<double>(input) - r * y4;
-    if (x == -INFINITY) {
+    state.feedBack(static_cast<double>(input));
+    if (state.x == -INFINITY) {
         resetState();
     }
-    y1 = x * p + oldx * p - k * y1;
-    y2 = y1 * p + oldy1 * p - k * y2;
-    y3 = y2 * p + oldy2 * p - k * y3;
-    y4 = y3 * p + oldy3 * p - k * y4;
-    if (std::isnan(y4)) {
+    state.runPoles();
+    if (std::isnan(state.y4)) {
         resetState();
     }
-    // Cubic soft clipper: y − y³/6.
-    y4 = y4 - y4 * y4 * y4 * 0.16666666666666666;
-    if (std::isinf(y4)) {
+    state.clipOutput();
+    if (std::isinf(state.y4)) {
         resetState();
     }
-    oldx = x;
-    oldy1 = y1;
-    oldy2 = y2;
-    oldy3 = y3;
-    return static_cast<float>(y4);
+    state.shift();
+    return static_cast<float>(state.y4);
 }
+
+#ifdef LUNNET_FOUR_LANES
+
+// Four LadderFilters in lanes: the shared arithmetic on four states at once, each reset
+// applied to the lanes that need it.
+class LadderFilter4 {
+public:
+    using Float4 = lanes::Float4;
+    using Double4 = lanes::Double4;
+    using Long4 = lanes::Long4;
+
+    void load(int lane, const LadderFilter& one) {
+        LadderFilter::State<double> from = one.getState();
+        state.visitWith(from, [lane](Double4& field, double value) { field[lane] = value; });
+    }
+    void store(int lane, LadderFilter& one) {
+        LadderFilter::State<double> to = one.getState();
+        state.visitWith(to, [lane](Double4& field, double& value) { value = field[lane]; });
+        one.setState(to);
+    }
+
+    [[gnu::always_inline]] void setCutoffAndResonance(Float4 newCutoff, const Double4& newResonance) {
+        const Double4 wide = __builtin_convertvector(newCutoff, Double4);
+        const Double4 floor = Double4{} + LadderFilter::kMinimumCutoff;
+        // std::max's choice: the floor only where the cutoff is below it.
+        state.cutoff = wide < floor ? floor : wide;
+        state.resonance = newResonance;
+        state.updateCoefficients();
+    }
+
+    [[gnu::always_inline]] Float4 process(Float4 input) {
+        state.feedBack(__builtin_convertvector(input, Double4));
+        resetWhere(state.x == -INFINITY);
+        state.runPoles();
+        resetWhere(state.y4 != state.y4);
+        state.clipOutput();
+        resetWhere((state.y4 == INFINITY) | (state.y4 == -INFINITY));
+        state.shift();
+        return __builtin_convertvector(state.y4, Float4);
+    }
+
+private:
+    [[gnu::always_inline]] void resetWhere(const Long4& mask) {
+        const Double4 zero = {};
+        state.y1 = mask ? zero : state.y1;
+        state.y2 = mask ? zero : state.y2;
+        state.y3 = mask ? zero : state.y3;
+        state.y4 = mask ? zero : state.y4;
+        state.oldx = mask ? zero : state.oldx;
+        state.oldy1 = mask ? zero : state.oldy1;
+        state.oldy2 = mask ? zero : state.oldy2;
+        state.oldy3 = mask ? zero : state.oldy3;
+    }
+
+    LadderFilter::State<Double4> state;
+};
+
+#endif

@@ -13,7 +13,7 @@ public:
     static constexpr int kNumVoices = 64;
 
     void noteOn(float frequency, int delay, float velocity, float pan);
-    // `values` holds one value per parameter index (as SimpleSynth numbers them), stored
+    // `values` holds one value per parameter slot, in SynthParameter order, stored
     // unchanged. A count other than the voices' parameter count changes nothing and prints a
     // message on standard output.
     void setParameters(int count, const float* values);

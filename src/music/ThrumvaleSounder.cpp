@@ -1,9 +1,3 @@
-// The note queue's fences are annotated for ThreadSanitizer (see the header); GCC still warns
-// that it cannot instrument them.
-#if defined(__SANITIZE_THREAD__) && defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wtsan"
-#endif
-
 #include "src/music/ThrumvaleSounder.h"
 
 #include <algorithm>
@@ -14,14 +8,6 @@
 #include "engine/helper/FilePath.h"
 
 namespace {
-
-// Voice presets by parameter index (see SimpleSynth); the level keeps its default.
-constexpr float kDirectionPreset[SimpleSynth::kNumParameters] = {
-    0.5f, 0.0f, 0.0f, 0.0f,       1.0f,        0.03070175f, 0.84210527f, 0.46363637f,
-    0.0f, 1.0f, 0.0f, 0.7719298f, 0.16287129f, 1.0445545f,  2.0f,        0.0f};
-constexpr float kDistancePreset[SimpleSynth::kNumParameters] = {
-    0.0f, 1.0f, 0.63372093f, 0.0f,        0.0f,        0.25f, 0.5f, 0.01f,
-    0.0f, 1.0f, 0.0f,        0.82894737f, 0.34628713f, 1.0f,  1.0f, 1.0f};
 
 constexpr float kEchoDelaySeconds = 0.125f;
 constexpr float kEchoFeedback = 0.75f;
@@ -37,11 +23,11 @@ const std::vector<float> kBuiltInColumn = {261.63f, 293.66f, 329.63f, 392.0f,
 ThrumvaleSounder::ThrumvaleSounder() : ThrumvaleSounder(getDefaultPitchDirectory()) {}
 
 ThrumvaleSounder::ThrumvaleSounder(const std::wstring& pitchDirectory) {
-    directionVoices.setParameters(SimpleSynth::kNumParameters, kDirectionPreset);
+    directionVoices.setParameters(SimpleSynth::kNumParameters, kDirectionPreset.data());
     directionEcho.setDelayTime(kEchoDelaySeconds);
     directionEcho.setFeedback(kEchoFeedback);
     directionEcho.setMix(kEchoMix);
-    distanceVoices.setParameters(SimpleSynth::kNumParameters, kDistancePreset);
+    distanceVoices.setParameters(SimpleSynth::kNumParameters, kDistancePreset.data());
     loadPitchTable(pitchDirectory);
 }
 
@@ -84,7 +70,7 @@ void ThrumvaleSounder::playDirectionNote(float direction, int column) {
         logMissingPitch(row, column);
         return;
     }
-    requestNote({Group::Direction, 2.0f * *pitch, 1.0f, 0.5f});
+    requestNote({NoteRequest::Group::Direction, 2.0f * *pitch, 1.0f, 0.5f});
 }
 
 void ThrumvaleSounder::logMissingPitch(int row, int column) {
@@ -100,7 +86,7 @@ void ThrumvaleSounder::playDistanceNote(int row, int column, float distance, flo
         return;
     }
     const float y = 1.0f - distance / 1024.0f;
-    const float velocity = y / (y + (y - 1.0f) * SimpleSynth::kFastCurve);
+    const float velocity = Envelope::curve(y, Envelope::kFastCurve);
     if (!(velocity > 0.0f)) {
         return;
     }
@@ -113,13 +99,13 @@ void ThrumvaleSounder::playDistanceNote(int row, int column, float distance, flo
         LOG(L"ThrumvaleSounder: playDistanceNote() with pan " << pan << L"; held to 0…1.");
         pan = std::isnan(pan) ? 0.5f : std::clamp(pan, 0.0f, 1.0f);
     }
-    requestNote({Group::Distance, *pitch, velocity, pan});
+    requestNote({NoteRequest::Group::Distance, *pitch, velocity, pan});
 }
 
 void ThrumvaleSounder::requestNote(const NoteRequest& request) {
     // Never allocates: the queue's storage was made with the sounder. A full queue means the
     // audio thread has stopped taking notes; the note is dropped (said once in the log).
-    if (!noteRequests.try_enqueue(request) && !reportedFullQueue) {
+    if (!noteRequests.tryPush(request) && !reportedFullQueue) {
         reportedFullQueue = true;
         LOG(L"ThrumvaleSounder: The note queue is full (the audio thread takes no notes); notes are "
             L"dropped.");
@@ -128,8 +114,9 @@ void ThrumvaleSounder::requestNote(const NoteRequest& request) {
 
 void ThrumvaleSounder::startRequestedNotes() {
     NoteRequest request;
-    while (noteRequests.try_dequeue(request)) {
-        PolyphonicSynth& group = request.group == Group::Direction ? directionVoices : distanceVoices;
+    while (noteRequests.tryPop(request)) {
+        PolyphonicSynth& group =
+            request.group == NoteRequest::Group::Direction ? directionVoices : distanceVoices;
         group.noteOn(request.frequency, 0, request.velocity, request.pan);
     }
 }

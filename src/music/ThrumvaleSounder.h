@@ -7,26 +7,10 @@
 #include <utility>
 
 #include "engine/sound/Sounder.h"
+#include "src/music/NoteQueue.h"
 #include "src/music/PitchTable.h"
 #include "src/music/PolyphonicSynth.h"
 #include "src/music/StereoEcho.h"
-
-// GCC names its ThreadSanitizer build with __SANITIZE_THREAD__ rather than __has_feature, so
-// the queue's own detection misses it: give ThreadSanitizer the happens-before edges of the
-// queue's fences, which it cannot see by itself. (The queue's code is instantiated only in
-// ThrumvaleSounder.cpp.)
-#if defined(__SANITIZE_THREAD__) && !defined(AE_TSAN_ANNOTATE_RELEASE)
-extern "C" void AnnotateHappensBefore(const char*, int, void*);
-extern "C" void AnnotateHappensAfter(const char*, int, void*);
-namespace moodycamel {
-inline int ae_tsan_global;
-}
-#define AE_TSAN_ANNOTATE_RELEASE() \
-    AnnotateHappensBefore(__FILE__, __LINE__, (void*)(&::moodycamel::ae_tsan_global))
-#define AE_TSAN_ANNOTATE_ACQUIRE() \
-    AnnotateHappensAfter(__FILE__, __LINE__, (void*)(&::moodycamel::ae_tsan_global))
-#endif
-#include <readerwriterqueue/readerwriterqueue.h>
 
 // The game's music: two groups of 64 synth voices pitched from the pitch table. Group 0 plays
 // the direction notes (short, an octave up, through a stereo echo), group 1 the distance
@@ -67,6 +51,44 @@ public:
     // Main thread. Row 0…7, distance ≥ 0 (nothing beyond 1024), pan 0 (left) … 1 (right).
     void playDistanceNote(int row, int column, float distance, float pan);
 
+    // The voice groups' parameter sets.
+    static constexpr SynthParameterSet kDirectionPreset = makeSynthParameterSet({
+        {SynthParameter::WaveAmount, 0.5f},
+        {SynthParameter::FilterCutoff, 0.0f},
+        {SynthParameter::FilterRes, 0.0f},
+        {SynthParameter::FilterAttackCurve, 0.0f},
+        {SynthParameter::FilterReleaseCurve, 1.0f},
+        {SynthParameter::FilterAttackTime, 0.03070175f},
+        {SynthParameter::FilterReleaseTime, 0.84210527f},
+        {SynthParameter::FilterEnvAmount, 0.46363637f},
+        {SynthParameter::AttackCurve, 0.0f},
+        {SynthParameter::ReleaseCurve, 1.0f},
+        {SynthParameter::AttackTime, 0.0f},
+        {SynthParameter::ReleaseTime, 0.7719298f},
+        {SynthParameter::NoteLength, 0.16287129f},
+        {SynthParameter::DistGain, 1.0445545f},
+        {SynthParameter::Octave, 2.0f},
+        {SynthParameter::DetunedSawAmount, 0.0f},
+    });
+    static constexpr SynthParameterSet kDistancePreset = makeSynthParameterSet({
+        {SynthParameter::WaveAmount, 0.0f},
+        {SynthParameter::FilterCutoff, 1.0f},
+        {SynthParameter::FilterRes, 0.63372093f},
+        {SynthParameter::FilterAttackCurve, 0.0f},
+        {SynthParameter::FilterReleaseCurve, 0.0f},
+        {SynthParameter::FilterAttackTime, 0.25f},
+        {SynthParameter::FilterReleaseTime, 0.5f},
+        {SynthParameter::FilterEnvAmount, 0.01f},
+        {SynthParameter::AttackCurve, 0.0f},
+        {SynthParameter::ReleaseCurve, 1.0f},
+        {SynthParameter::AttackTime, 0.0f},
+        {SynthParameter::ReleaseTime, 0.82894737f},
+        {SynthParameter::NoteLength, 0.34628713f},
+        {SynthParameter::DistGain, 1.0f},
+        {SynthParameter::Octave, 1.0f},
+        {SynthParameter::DetunedSawAmount, 1.0f},
+    });
+
     [[nodiscard]] const PitchTable& getPitchTable() const { return pitchTable; }
     [[nodiscard]] static std::wstring getDefaultPitchDirectory();
 
@@ -75,14 +97,6 @@ public:
     [[nodiscard]] const PolyphonicSynth& getDistanceVoices() const { return distanceVoices; }
 
 private:
-    enum class Group { Direction, Distance };
-    struct NoteRequest {
-        Group group = Group::Direction;
-        float frequency = 0.0f;
-        float velocity = 0.0f;
-        float pan = 0.5f;
-    };
-
     void loadPitchTable(const std::wstring& pitchDirectory);
     void logMissingPitch(int row, int column);
     void requestNote(const NoteRequest& request);
@@ -94,7 +108,7 @@ private:
     PolyphonicSynth distanceVoices;
     std::array<float, 2 * kMaxBlockFrames> distanceBuffer{};
     PitchTable pitchTable;
-    moodycamel::ReaderWriterQueue<NoteRequest> noteRequests{kNoteQueueCapacity};
+    NoteQueue noteRequests{kNoteQueueCapacity};
     // Main thread: the full queue has been reported.
     bool reportedFullQueue = false;
     // Main thread: the places (row, column) without a pitch that have been reported.

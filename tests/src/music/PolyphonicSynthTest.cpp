@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "RenderChecksum.h"
+
 namespace {
 
 std::vector<float> render(PolyphonicSynth& synth, int frames) {
@@ -146,6 +148,122 @@ TEST(PolyphonicSynth, RendersExactlyAsVoiceAfterVoice) {
                 }
             }
         }
+    }
+}
+
+// Fixed renders, pinned bit for bit by checksums: several parameter sets (raw and mapped), one
+// to eight notes with and without delays, each set rendered by the group (four voices at a
+// time in lanes) and voice by voice, two notes per voice so phases and filters carry over.
+TEST(PolyphonicSynth, RendersTheRecordedSamples) {
+    if (checksum::tablesChecksum() != checksum::kRecordedTables) {
+        GTEST_SKIP() << "wave tables " << checksum::hex(checksum::tablesChecksum())
+                     << " differ from the recorded ones (another C library's sine)";
+    }
+    struct Case {
+        const char* name;
+        std::array<float, 17> values;
+        bool raw;
+        int maxDelay;
+        uint64_t together;
+        uint64_t oneByOne;
+    };
+    const Case cases[] = {
+        {"defaults",
+         {0, 0.5f, 0, 0, 0, 0.25f, 0.5f, 0.01f, 0, 0, 0.25f, 0.5f, 0.5f, 1, 1, 0, 1},
+         true,
+         0,
+         0x381ad1e879c3c568,
+         0x789c41265c2cc29c},
+        {"direction",
+         {0.5f, 0.0f, 0.0f, 0.0f, 1.0f, 0.03070175f, 0.84210527f, 0.46363637f, 0.0f, 1.0f, 0.0f, 0.7719298f,
+          0.16287129f, 1.0445545f, 2.0f, 0.0f, 1.0f},
+         true,
+         700,
+         0xbdd0183aa956c190,
+         0x7aeb39b704e90928},
+        {"distance",
+         {0.0f, 1.0f, 0.63372093f, 0.0f, 0.0f, 0.25f, 0.5f, 0.01f, 0.0f, 1.0f, 0.0f, 0.82894737f, 0.34628713f,
+          1.0f, 1.0f, 1.0f, 1.0f},
+         true,
+         0,
+         0x1c8b3caf5edcef97,
+         0x46a520ee68c3dee7},
+        {"curvy",
+         {0.3f, 0.2f, 0.7f, 1, 1, 0.4f, 0.3f, -0.8f, 1, 1, 0.1f, 0.9f, 0.4f, 3.5f, 2, 0.6f, 0.7f},
+         true,
+         3000,
+         0xd4538ac0988025e8,
+         0x208d0c5421d4f033},
+        {"extreme",
+         {3.0e37f, 0.5f, 8.0f, 0, 0, 0, 0, 40.0f, 0, 0, 0, 0, 0.1f, 1.0e3f, 1, 1.0e37f, 1},
+         true,
+         3,
+         0x7f2eff46730c95f5,
+         0xb72a5ab0fc992811},
+        {"mapped",
+         {0.3f, 0.7f, 0.2f, 1, 0, 0.4f, 0.3f, -0.5f, 1, 0, 0.1f, 0.8f, 0.6f, 0.7f, 1.5f, 0.5f, 0.8f},
+         false,
+         50,
+         0x4bfdaacf649b374f,
+         0xe1e12706513d9977},
+        {"mapped octaves",
+         {0.8f, 0.1f, 0.9f, 0, 1, 0.0f, 1.0f, 0.9f, 0, 1, 0.0f, 0.0f, 0.0f, 1.0f, 3.95f, 0.0f, 0.5f},
+         false,
+         0,
+         0x073fa94e4d970c38,
+         0x2071f5289448e12b},
+    };
+    const int blocks[] = {4096, 1, 1000, 3000, 17, 44100};
+    for (const Case& c : cases) {
+        checksum::Hash together;
+        checksum::Hash oneByOne;
+        for (int notes = 1; notes <= 8; ++notes) {
+            auto group = std::make_unique<PolyphonicSynth>();
+            std::vector<SimpleSynth> voices(static_cast<size_t>(notes));
+            for (int p = 0; p < 17; ++p) {
+                const std::string name = voices[0].getParameterName(p);
+                for (SimpleSynth& voice : voices) {
+                    voice.setParameter(name, c.values[static_cast<size_t>(p)], c.raw);
+                }
+            }
+            std::array<float, 16> set{};
+            for (int p = 0; p < 16; ++p) {
+                set[static_cast<size_t>(p)] = voices[0].getParameter(p);
+                together.add(set[static_cast<size_t>(p)]);
+            }
+            group->setParameters(16, set.data());
+            for (int round = 0; round < 2; ++round) {
+                for (int i = 0; i < notes; ++i) {
+                    const float frequency =
+                        (round == 0 ? 110.0f : 165.0f) * (1.0f + static_cast<float>((i * 5) % 13) * 0.37f);
+                    const int delay = c.maxDelay > 0 ? (i * 977 + round * 31) % c.maxDelay : 0;
+                    const float velocity = 0.3f + 0.1f * static_cast<float>(i % 7);
+                    const float pan = static_cast<float>(i % 5) / 4.0f;
+                    group->noteOn(frequency, delay, velocity, pan);
+                    voices[static_cast<size_t>(i)].noteOn(frequency, delay, velocity, pan);
+                }
+                int done = 0;
+                for (int b = 0; done < 3 * 22050; ++b) {
+                    const int frames = std::min(blocks[b % 6], 3 * 22050 - done);
+                    const std::vector<float> mixed = render(*group, frames);
+                    std::vector<float> sum(mixed.size(), 0.0f);
+                    for (SimpleSynth& voice : voices) {
+                        voice.process(sum.data(), frames);
+                    }
+                    together.add(mixed.data(), mixed.size() * sizeof(float));
+                    oneByOne.add(sum.data(), sum.size() * sizeof(float));
+                    done += frames;
+                }
+                for (int v = 0; v < notes; ++v) {
+                    together.add(group->getVoice(v).getTime());
+                    together.add(group->getVoice(v).active);
+                    oneByOne.add(voices[static_cast<size_t>(v)].getTime());
+                    oneByOne.add(voices[static_cast<size_t>(v)].active);
+                }
+            }
+        }
+        EXPECT_EQ(checksum::hex(together.get()), checksum::hex(c.together)) << c.name << " together";
+        EXPECT_EQ(checksum::hex(oneByOne.get()), checksum::hex(c.oneByOne)) << c.name << " one by one";
     }
 }
 

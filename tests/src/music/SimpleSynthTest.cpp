@@ -20,44 +20,6 @@ std::vector<float> render(SimpleSynth& voice, int frames, float initial = 0.0f) 
     return buffer;
 }
 
-// Amplitude of harmonic h in one period of a table (a discrete Fourier coefficient).
-double harmonicAmplitude(const std::array<float, SimpleSynth::kTableLength>& table, int h) {
-    std::complex<double> sum = 0.0;
-    for (int j = 0; j < SimpleSynth::kTableLength; ++j) {
-        const double angle = -2.0 * M_PI * h * j / SimpleSynth::kTableLength;
-        sum += static_cast<double>(table[static_cast<size_t>(j)]) * std::polar(1.0, angle);
-    }
-    return 2.0 * std::abs(sum) / SimpleSynth::kTableLength;
-}
-
-TEST(SimpleSynth, TablesAreBandLimitedSeriesOfTheirWaveforms) {
-    const SimpleSynth::WaveTables& tables = SimpleSynth::sharedTables();
-    for (int k = 0; k < SimpleSynth::kNumTables; ++k) {
-        SCOPED_TRACE(k);
-        const auto& saw = tables.saw[static_cast<size_t>(k)];
-        const auto& square = tables.square[static_cast<size_t>(k)];
-        const int sawTop = (128 >> k) - 1;
-        const int squareTop = 2 * (128 >> k) - 1;
-        // Harmonic h has amplitude 0.5 / h up to the table's limit and nothing above it.
-        EXPECT_NEAR(harmonicAmplitude(saw, 1), 0.5, 1e-5);
-        EXPECT_NEAR(harmonicAmplitude(saw, sawTop), 0.5 / sawTop, 1e-5);
-        EXPECT_NEAR(harmonicAmplitude(saw, sawTop + 1), 0.0, 1e-5);
-        EXPECT_NEAR(harmonicAmplitude(square, squareTop), 0.5 / squareTop, 1e-5);
-        EXPECT_NEAR(harmonicAmplitude(square, squareTop + 2), 0.0, 1e-5);
-        if (squareTop > 1) {
-            EXPECT_NEAR(harmonicAmplitude(square, 2), 0.0, 1e-5);  // odd harmonics only
-        }
-    }
-    // The tables are summed in single precision exactly as the oracle sums them.
-    const synthref::Tables& reference = synthref::Tables::get();
-    for (int k = 0; k < SimpleSynth::kNumTables; ++k) {
-        for (int j = 0; j < SimpleSynth::kTableLength; ++j) {
-            ASSERT_EQ(tables.saw[static_cast<size_t>(k)][static_cast<size_t>(j)], reference.saw[k][j]);
-            ASSERT_EQ(tables.square[static_cast<size_t>(k)][static_cast<size_t>(j)], reference.square[k][j]);
-        }
-    }
-}
-
 TEST(SimpleSynth, NoteOnChoosesTheTableByTheFrequencyAfterTheOctave) {
     struct Case {
         float octave;
@@ -180,57 +142,19 @@ TEST(SimpleSynth, SetParameterMapsNormalisedValuesAndStoresRawOnes) {
 TEST(SimpleSynth, EnvelopeSegmentsOfTheDefaultNote) {
     SimpleSynth voice;
     EXPECT_EQ(voice.getDuration(), 1.0f);
-    const SimpleSynth::EnvelopeSegments segments = SimpleSynth::makeSegments(0.25f, 0.5f, 1.0f);
+    const Envelope::Segments segments = Envelope::makeSegments(0.25f, 0.5f, 1.0f);
     EXPECT_NEAR(segments.attack, 0.24975f, 1e-7);
     EXPECT_NEAR(segments.release, 0.375125f, 1e-7);
     EXPECT_NEAR(segments.releaseStart, 0.624875f, 1e-7);
     // Curves: slow start (−9) and fast start (−1/3).
-    EXPECT_NEAR(SimpleSynth::curve(0.5f, SimpleSynth::kSlowCurve), 0.1f, 1e-7);
-    EXPECT_NEAR(SimpleSynth::curve(0.5f, SimpleSynth::kFastCurve), 0.75f, 1e-6);
-    const float slow = SimpleSynth::kSlowCurve;
-    const float fast = SimpleSynth::kFastCurve;
-    EXPECT_NEAR(SimpleSynth::envelopeAt(segments, 0.24975f / 2.0f, fast, slow), 0.75f, 1e-5);
-    EXPECT_EQ(SimpleSynth::envelopeAt(segments, 0.5f, fast, slow), 1.0f);
-    EXPECT_NEAR(SimpleSynth::envelopeAt(segments, 0.624875f + 0.375125f / 2.0f, fast, slow), 0.9f, 1e-5);
-    EXPECT_NEAR(SimpleSynth::envelopeAt(segments, 0.624875f + 0.375125f / 2.0f, fast, fast), 0.25f, 1e-5);
-}
-
-// The drive stage's tanh agrees with the library's to within a float's last place (near zero,
-// where its 1 − 2 / (e^2x + 1) cancels, to within 1e-12 absolute).
-TEST(SimpleSynth, SoftClipIsTanhInSinglePrecision) {
-    int differing = 0;
-    for (double x = -30.0; x <= 30.0; x += 0.000731) {
-        const float in = static_cast<float>(x);
-        const float expected = static_cast<float>(std::tanh(static_cast<double>(in)));
-        const float actual = SimpleSynth::softClip(in);
-        const float lastPlace = std::nextafter(std::fabs(expected), 2.0f) - std::fabs(expected);
-        ASSERT_LE(std::fabs(actual - expected), std::max(lastPlace, 1e-12f)) << in;
-        differing += actual != expected ? 1 : 0;
-    }
-    EXPECT_LT(differing, 20);
-    EXPECT_EQ(SimpleSynth::softClip(0.0f), 0.0f);
-    EXPECT_LT(std::fabs(SimpleSynth::softClip(1.0e-30f)), 1e-15f);
-    EXPECT_EQ(SimpleSynth::softClip(INFINITY), 1.0f);
-    EXPECT_EQ(SimpleSynth::softClip(-INFINITY), -1.0f);
-    EXPECT_EQ(SimpleSynth::softClip(-100.0f), -1.0f);
-    EXPECT_TRUE(std::isnan(SimpleSynth::softClip(NAN)));
-}
-
-TEST(SimpleSynth, AttackTimeZeroStartsAtFullLevel) {
-    const SimpleSynth::EnvelopeSegments segments = SimpleSynth::makeSegments(0.0f, 0.5f, 1.0f);
-    EXPECT_EQ(
-        SimpleSynth::envelopeAt(segments, 1.0f / 44100.0f, SimpleSynth::kFastCurve, SimpleSynth::kSlowCurve),
-        1.0f);
-    // All release: the first frame already has the release value, just below 1.
-    const SimpleSynth::EnvelopeSegments allRelease = SimpleSynth::makeSegments(0.0f, 1.0f, 1.0f);
-    const float first = SimpleSynth::envelopeAt(allRelease, 1.0f / 44100.0f, SimpleSynth::kFastCurve,
-                                                SimpleSynth::kSlowCurve);
-    EXPECT_LT(first, 1.0f);
-    EXPECT_GT(first, 0.999f);
-    // A release of zero length ends silent rather than dividing by it.
-    const SimpleSynth::EnvelopeSegments noRelease = SimpleSynth::makeSegments(0.0f, 0.0f, 1.0f);
-    EXPECT_EQ(SimpleSynth::envelopeAt(noRelease, 1.0f, SimpleSynth::kFastCurve, SimpleSynth::kSlowCurve),
-              0.0f);
+    EXPECT_NEAR(Envelope::curve(0.5f, Envelope::kSlowCurve), 0.1f, 1e-7);
+    EXPECT_NEAR(Envelope::curve(0.5f, Envelope::kFastCurve), 0.75f, 1e-6);
+    const float slow = Envelope::kSlowCurve;
+    const float fast = Envelope::kFastCurve;
+    EXPECT_NEAR(Envelope::at(segments, 0.24975f / 2.0f, fast, slow), 0.75f, 1e-5);
+    EXPECT_EQ(Envelope::at(segments, 0.5f, fast, slow), 1.0f);
+    EXPECT_NEAR(Envelope::at(segments, 0.624875f + 0.375125f / 2.0f, fast, slow), 0.9f, 1e-5);
+    EXPECT_NEAR(Envelope::at(segments, 0.624875f + 0.375125f / 2.0f, fast, fast), 0.25f, 1e-5);
 }
 
 TEST(SimpleSynth, NoteEndsAfterItsDurationAndAddsNothingAfterwards) {

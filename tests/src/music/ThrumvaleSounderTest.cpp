@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "RenderChecksum.h"
 #include "SynthReference.h"
 #include "TestSupport.h"
 
@@ -460,6 +461,31 @@ TEST_F(ThrumvaleSounderTest, ShippedPitchFilesAreFullColumnsInRange) {
         }
     }
     EXPECT_FALSE(log.containsPrefix(L"PitchTable: "));
+}
+
+// A fixed stretch of the game's music (both presets, the echo, the built-in column), pinned bit
+// for bit by its checksum.
+TEST_F(ThrumvaleSounderTest, RendersTheRecordedSamples) {
+    if (checksum::tablesChecksum() != checksum::kRecordedTables) {
+        GTEST_SKIP() << "wave tables differ from the recorded ones (another C library's sine)";
+    }
+    auto sounder = make();
+    checksum::Hash hash;
+    std::vector<float> buffer(2 * 4096);
+    int counter = 0;
+    for (int b = 0; b < 40; ++b) {
+        const int requests = b < 20 ? 70 : b % 3;
+        for (int n = 0; n < requests; ++n) {
+            ++counter;
+            sounder->playDirectionNote(static_cast<float>(counter % 97) / 97.0f, 0);
+            sounder->playDistanceNote(counter % 8, 0, static_cast<float>((counter * 37) % 1100),
+                                      static_cast<float>(counter % 11) / 10.0f);
+        }
+        const int frames = b % 4 == 3 ? 333 : 4096;
+        sounder->process(nullptr, buffer.data(), frames);
+        hash.add(buffer.data(), 2 * static_cast<size_t>(frames) * sizeof(float));
+    }
+    EXPECT_EQ(checksum::hex(hash.get()), checksum::hex(0x29024dc73a3ab403));
 }
 
 }  // namespace
