@@ -16,9 +16,7 @@
 
 #include "engine/drawing/DrawingArea.h"
 #include "engine/drawing/GLTextures.h"
-#include "engine/drawing/TextureAtlas.h"
 #include "engine/helper/DebugLog.h"
-#include "engine/helper/FilePath.h"
 #include "engine/helper/UTF8File.h"
 #include "src/AppSettings.h"
 

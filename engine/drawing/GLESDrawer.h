@@ -36,10 +36,6 @@ struct TextCacheEntry {
     unsigned int vertexBuffer = 0;
 };
 
-// The renderer on OpenGL 2.0 shaders (GLSL 1.20), vertex array objects and buffer objects,
-// with an off-screen frame buffer. Needs what isSupported tests; AppSettings::createDrawer
-// falls back to the fixed-function renderer otherwise.
-//
 // OpenGL entry points above 1.1 come through GLEW, which is started once per process by the
 // first of isSupported, initialise or canSupport; that needs the OpenGL context current.
 //

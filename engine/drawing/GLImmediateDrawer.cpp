@@ -5,16 +5,11 @@
 #include <GL/glu.h>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
-#include <cstring>
 #include <string>
 
 #include "engine/drawing/DrawingArea.h"
-#include "engine/drawing/FreetypeFontAtlas.h"
-#include "engine/drawing/TextureAtlas.h"
 #include "engine/helper/DebugLog.h"
-#include "engine/helper/FilePath.h"
 #include "engine/helper/UTF8File.h"
 #include "src/AppSettings.h"
 

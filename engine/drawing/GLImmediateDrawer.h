@@ -17,6 +17,8 @@
 #include "engine/drawing/GLDrawerBase.h"
 #include "engine/drawing/TextLayout.h"
 
+// Entry points above OpenGL 1.1 come through GLEW, which initialise starts every time; a step
+// whose entry points the system lacks is logged and skipped.
 class GLImmediateDrawer : public GLDrawerBase {
 public:
     // Makes no OpenGL call.
