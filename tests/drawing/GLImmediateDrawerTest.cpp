@@ -1260,8 +1260,10 @@ TEST_F(GLImmediateDrawer, MissingGlyphsFillTheAtlasThenNewTextures) {
 // Mesa reports OpenGL 1.5 (which must be set before the process's first context).
 TEST_F(GLImmediateDrawer, WorksOnOpenGL15) {
     if (!runningOnOpenGL15()) {
+        // This suite and the shared contract's cases for this renderer, again on OpenGL 1.5.
         const testsupport::ProcessResult result = testsupport::runProcess(
-            {std::filesystem::read_symlink("/proc/self/exe").string(), "--gtest_filter=GLImmediateDrawer.*"},
+            {std::filesystem::read_symlink("/proc/self/exe").string(),
+             "--gtest_filter=GLImmediateDrawer.*:Renderers/GLDrawerBase.*/GLImmediateDrawer"},
             {{kVersionOverride, "1.5"}}, 240);
         EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
         EXPECT_NE(result.out.find("[  PASSED  ]"), std::string::npos) << result.out;
