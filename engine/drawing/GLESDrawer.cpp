@@ -17,16 +17,12 @@
 #include "engine/SDL2.0Backend/GameSettings.h"
 #include "engine/drawing/DrawingArea.h"
 #include "engine/drawing/GLTextures.h"
-#include "engine/drawing/TextureAtlas.h"
 #include "engine/helper/DebugLog.h"
-#include "engine/helper/FilePath.h"
 #include "engine/helper/UTF8File.h"
 
 bool GLESDrawer::glewReady = false;
 
 const std::wstring GLESDrawer::kDefaultShaderName = L"-default-shader-";
-const std::wstring GLESDrawer::kDefaultLineImageName = L"-default-line-";
-const std::wstring GLESDrawer::kFrameBufferImageName = L"-frame-buffer-image-";
 
 // The built-in shader. The model-view matrix is applied to the vertex as a column vector and
 // the projection (stored row by row, see MatrixStack) from the right of the result. The
@@ -76,20 +72,12 @@ constexpr int kLineVerticesPerPoint = 2;
 // Positions of the unit quad, in triangle-strip order.
 constexpr float kUnitQuad[8] = {0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0.0f, 1.0f, 1.0f};
 
-std::wstring glString(GLenum name) {
-    const auto* text = reinterpret_cast<const char*>(glGetString(name));
-    std::wstring result;
-    if (text != nullptr) {
-        UTF8File::charToWstring(text, result);
-    }
-    return result;
-}
-
 // Frame buffers are core in OpenGL 3.0 (and GL_ARB_framebuffer_object); an OpenGL 2.x driver
 // may offer them only as GL_EXT_framebuffer_object.
 bool hasCoreFrameBuffers() {
     return glGenFramebuffers != nullptr && glBindFramebuffer != nullptr;
 }
+
 bool hasExtFrameBuffers() {
     return glGenFramebuffersEXT != nullptr && glBindFramebufferEXT != nullptr;
 }
@@ -102,15 +90,12 @@ void bindFrameBufferObject(GLuint frameBuffer) {
     }
 }
 
-GLint truncated(float value) {
-    return static_cast<GLint>(value);
-}
-
 }  // namespace
 
-GLESDrawer::GLESDrawer() {
-    shaders.emplace(std::wstring(), DrawerShader{});
-}
+GLESDrawer::GLESDrawer()
+    : GLDrawerBase(L"GLESDrawer",
+                   {L"GLESDrawer: Could not load image ", L"GLESDrawer: Could not load image << ",
+                    L"GLESDrawer: Could not load texture atlas: it has no images."}) {}
 
 GLESDrawer::~GLESDrawer() = default;
 
@@ -275,24 +260,7 @@ void GLESDrawer::createLineArray() {
 void GLESDrawer::createFrameBuffer() {
     const GLsizei width = truncated(drawingArea[0]);
     const GLsizei height = truncated(drawingArea[1]);
-
-    GLuint colourTexture = 0;
-    glGenTextures(1, &colourTexture);
-    glBindTexture(GL_TEXTURE_2D, colourTexture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-
-    // The colour texture has no quad of its own: it is drawn with drawSubImage or drawTiledImage.
-    DrawerImage image;
-    image.width = drawingArea[0];
-    image.height = drawingArea[1];
-    image.texWidth = 1.0f;
-    image.texHeight = 1.0f;
-    image.texture = colourTexture;
-    images.emplace(kFrameBufferImageName, image);
+    const GLuint colourTexture = createFrameBufferImage();
 
     bool complete = false;
     GLuint depthBuffer = 0;
@@ -328,150 +296,22 @@ void GLESDrawer::createFrameBuffer() {
     bindFrameBufferObject(0);
 }
 
-void GLESDrawer::reservedHook(std::uint32_t) {}
-
-bool GLESDrawer::loadShader(const std::wstring& vertexSource, const std::wstring& fragmentSource,
-                            const std::wstring& name) {
-    LOG(L"GLESDrawer: Loading shader " << name);
-    if (!canSupport(Shaders)) {
-        LOG(L"GLESDrawer: System does not support shaders. Shader " << name << L" not loaded.");
-        return false;
-    }
-
-    std::string vertexText;
-    std::string fragmentText;
-    UTF8File::wstringToChar(vertexSource, vertexText);
-    UTF8File::wstringToChar(fragmentSource, fragmentText);
-
-    const GLuint vertexShader = glCreateShader(GL_VERTEX_SHADER);
-    const GLuint fragmentShader = glCreateShader(GL_FRAGMENT_SHADER);
-    const GLchar* vertexChars = vertexText.data();
-    const GLchar* fragmentChars = fragmentText.data();
-    const auto vertexLength = static_cast<GLint>(vertexText.size());
-    const auto fragmentLength = static_cast<GLint>(fragmentText.size());
-    glShaderSource(vertexShader, 1, &vertexChars, &vertexLength);
-    glShaderSource(fragmentShader, 1, &fragmentChars, &fragmentLength);
-    glCompileShader(vertexShader);
-    glCompileShader(fragmentShader);
-
-    GLint status = GL_FALSE;
-    glGetShaderiv(vertexShader, GL_COMPILE_STATUS, &status);
-    if (status == GL_FALSE) {
-        LOG(L"GLESDrawer: loadShader(); Could not compile Vertex shader " << name);
-    }
-    status = GL_FALSE;
-    glGetShaderiv(fragmentShader, GL_COMPILE_STATUS, &status);
-    if (status == GL_FALSE) {
-        LOG(L"GLESDrawer: loadShader(); Could not compile Fragment shader " << name);
-    }
-
-    const GLuint program = glCreateProgram();
-    if (program == 0) {
-        LOG(L"GLESDrawer: Could not create shader program for shader " << name);
-        glDeleteShader(vertexShader);
-        glDeleteShader(fragmentShader);
-        return false;
-    }
-    glAttachShader(program, vertexShader);
-    glAttachShader(program, fragmentShader);
+void GLESDrawer::bindAttributes(unsigned int program) {
     positionAttribute = 0;
     texCoordAttribute = 1;
     colourAttribute = 2;
     glBindAttribLocation(program, positionAttribute, "avlVertexPosition");
     glBindAttribLocation(program, texCoordAttribute, "avlBaseTexCoords");
     glBindAttribLocation(program, colourAttribute, "avlVertexColour");
-    glLinkProgram(program);
+}
 
-    status = GL_FALSE;
-    glGetProgramiv(program, GL_LINK_STATUS, &status);
-    if (status == GL_FALSE) {
-        LOG(L"GLESDrawer: loadShader(); Could not link shader " << name);
-    }
-
-    DrawerShader shader;
-    shader.program = program;
+void GLESDrawer::readLocations(unsigned int program, DrawerShader& shader) {
     shader.projectionMatrixLocation = glGetUniformLocation(program, "avlProjectionMatrix");
     shader.modelviewMatrixLocation = glGetUniformLocation(program, "avlModelviewMatrix");
     shader.colourLocation = glGetUniformLocation(program, "avlColour");
     shader.baseTextureLocation = glGetUniformLocation(program, "avlBaseTexture");
     shader.textureExistsLocation = glGetUniformLocation(program, "avlTextureExists");
     shader.useVertexColourLocation = glGetUniformLocation(program, "avlUseVertexColour");
-
-    LOG(L"Vertex shader infolog for " << name);
-    printInfoLog(vertexShader);
-    LOG(L"Fragment shader infolog for " << name);
-    printInfoLog(fragmentShader);
-    LOG(L"Shader program infolog for " << name);
-    printInfoLog(program);
-
-    auto existing = shaders.find(name);
-    if (existing == shaders.end()) {
-        shaders.emplace(name, std::move(shader));
-    } else if (existing->second.program == 0) {
-        // An empty entry that useShader made for a name not loaded yet: the shader takes its
-        // place, so selecting a name before loading it does not hide the shader for good.
-        existing->second = std::move(shader);
-        if (name == currentShader) {
-            useShader(name);
-        }
-    } else {
-        // The registered shader stays; the new program is not kept.
-        glDeleteProgram(program);
-        glDeleteShader(vertexShader);
-        glDeleteShader(fragmentShader);
-    }
-    LOG(L"GLESDrawer: Shader " << name << L" loaded.");
-    return true;
-}
-
-void GLESDrawer::printInfoLog(unsigned int object) {
-    const bool isProgram = glIsProgram(object) == GL_TRUE;
-    GLint length = 0;
-    if (isProgram) {
-        glGetProgramiv(object, GL_INFO_LOG_LENGTH, &length);
-    } else {
-        glGetShaderiv(object, GL_INFO_LOG_LENGTH, &length);
-    }
-    LOG(L"infologLength = " << length);
-    if (length <= 0) {
-        return;
-    }
-    std::string text(static_cast<size_t>(length), '\0');
-    GLsizei written = 0;
-    if (isProgram) {
-        glGetProgramInfoLog(object, length, &written, text.data());
-    } else {
-        glGetShaderInfoLog(object, length, &written, text.data());
-    }
-    text.resize(static_cast<size_t>(std::clamp<GLsizei>(written, 0, length)));
-    std::wstring wideText;
-    UTF8File::charToWstring(text, wideText);
-    LOG(wideText);
-}
-
-void GLESDrawer::registerUniform(const std::wstring& uniformName) {
-    DrawerShader& shader = currentShaderEntry();
-    GLint location = -1;
-    if (shader.program != 0) {
-        std::string narrowName;
-        UTF8File::wstringToChar(uniformName, narrowName);
-        location = glGetUniformLocation(shader.program, narrowName.c_str());
-    }
-    shader.uniforms[uniformName] = location;
-}
-
-void GLESDrawer::releaseShader(const std::wstring& name) {
-    LOG(L"GLESDrawer: Releasing shader " << name);
-    auto found = shaders.find(name);
-    if (found == shaders.end()) {
-        LOG(L"GLESDrawer: Could not find shader " << name << L" to release.");
-        return;
-    }
-    if (found->second.program != 0) {
-        glDeleteProgram(found->second.program);
-    }
-    shaders.erase(found);
-    LOG(L"GLESDrawer: Shader " << name << L" released.");
 }
 
 void GLESDrawer::useShader(const std::wstring& name) {
@@ -483,14 +323,6 @@ void GLESDrawer::useShader(const std::wstring& name) {
         // program starts with both 0, and the line primitives do not set the first.
         glUniform1f(shader.textureExistsLocation, 1.0f);
         glUniform1f(shader.useVertexColourLocation, 0.0f);
-    }
-}
-
-void GLESDrawer::setUniform(const std::wstring& uniformName, float value) {
-    const DrawerShader& shader = currentShaderEntry();
-    auto found = shader.uniforms.find(uniformName);
-    if (found != shader.uniforms.end() && found->second != -1) {
-        glUniform1f(found->second, value);
     }
 }
 
@@ -523,28 +355,14 @@ void GLESDrawer::endFrame() {
     ageTextCache();
 }
 
-void GLESDrawer::readPixels(std::vector<unsigned char>& rgbOut) {
-    const GLint width = std::max(truncated(windowSize[0]), 0);
-    const GLint height = std::max(truncated(windowSize[1]), 0);
-    rgbOut.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * 3, 0);
-    glFinish();
-    if (rgbOut.empty()) {
-        return;
-    }
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, rgbOut.data());
-}
-
 void GLESDrawer::setViewport(const float* pos, const float* size) {
-    const std::array<int, 4> rect = drawingarea::subViewport(pos, size, drawingArea, viewportRect);
-    glViewport(rect[0], rect[1], rect[2], rect[3]);
+    applySubViewport(pos, size);
     projection.setOrtho(0.0f, size[0], size[1], 0.0f);
     uploadProjection();
 }
 
 void GLESDrawer::resetViewport() {
-    glViewport(truncated(viewportRect[0]), truncated(viewportRect[1]), truncated(viewportRect[2]),
-               truncated(viewportRect[3]));
+    applyWindowViewport();
     projection.setOrtho(0.0f, drawingArea[0], drawingArea[1], 0.0f);
     uploadProjection();
 }
@@ -565,44 +383,17 @@ void GLESDrawer::endFrameBuffer() {
     resetViewport();
 }
 
-std::wstring GLESDrawer::getFrameBufferImageName() {
-    return kFrameBufferImageName;
-}
-
 bool GLESDrawer::canSupport(int capability) {
     ensureGlew();
     switch (capability) {
-        case Shaders: {
-            const bool answer = GLEW_VERSION_2_0;
-            LOG(L"GLESDrawer: canSupport(Shaders): " << static_cast<int>(answer));
-            return answer;
-        }
-        case FrameBuffer: {
-            const bool answer = GLEW_VERSION_2_0;
-            LOG(L"GLESDrawer: canSupport(FrameBuffer): " << static_cast<int>(answer));
-            return answer;
-        }
-        case VertexArrayObjects: {
-            const bool answer = glewIsSupported("GL_ARB_vertex_array_object");
-            LOG(L"GLESDrawer: canSupport(VertexArrayObjects): " << static_cast<int>(answer));
-            return answer;
-        }
+        case Shaders:
+        case FrameBuffer:
+            return reportCapability(capability, GLEW_VERSION_2_0);
+        case VertexArrayObjects:
+            return reportCapability(capability, glewIsSupported("GL_ARB_vertex_array_object"));
         default:
             return false;
     }
-}
-
-const float* GLESDrawer::getDrawingAreaSize() {
-    return drawingArea;
-}
-
-const float* GLESDrawer::getWindowSize() {
-    return windowSize;
-}
-
-const DrawerImage* GLESDrawer::getImage(const std::wstring& name) {
-    auto found = images.find(name);
-    return found == images.end() ? nullptr : &found->second;
 }
 
 // Images and texture atlases
@@ -612,15 +403,6 @@ namespace {
 // Floats per image vertex (x, y, u, v) and vertices per image quad.
 constexpr int kImageFloatsPerVertex = 4;
 constexpr int kImageVerticesPerQuad = 4;
-
-bool isValidImageSize(int width, int height) {
-    return width >= 1 && height >= 1 && width <= GLESDrawer::kMaxImageDimension &&
-           height <= GLESDrawer::kMaxImageDimension;
-}
-
-bool isPowerOfTwoSize(int width, int height) {
-    return GLESDrawer::powerOfTwo(width) == width && GLESDrawer::powerOfTwo(height) == height;
-}
 
 // The four vertices of an image quad, in triangle-strip order.
 void appendQuad(std::vector<float>& vertices, float width, float height, float u0, float v0, float du,
@@ -633,40 +415,20 @@ void appendQuad(std::vector<float>& vertices, float width, float height, float u
 
 }  // namespace
 
-int GLESDrawer::powerOfTwo(int n) {
-    return gltextures::powerOfTwo(n);
-}
-
 unsigned char* GLESDrawer::makePowerOfTwo(unsigned char* rgba, int width, int height, int& textureWidth,
                                           int& textureHeight) {
-    LOG(L"GLESDrawer: Image is not power-of-two. Making it so.");
-    textureWidth = powerOfTwo(width);
-    textureHeight = powerOfTwo(height);
-    unsigned char* enlarged = gltextures::padToPowerOfTwo(rgba, width, height, textureWidth, textureHeight);
-
-    LOG(L"GLESDrawer: Updated image dimensions: " << width << L"x" << height << L"(image) : " << textureWidth
-                                                  << L"x" << textureHeight << L"(texture)");
-    delete[] rgba;
-    return enlarged;
-}
-
-unsigned int GLESDrawer::createTexture(unsigned char* rgba, int textureWidth, int textureHeight) {
-    const GLuint texture = gltextures::createTexture(rgba, textureWidth, textureHeight);
-    // Nothing is bound now: the next draw must bind its texture even if it was the last one.
-    boundTexture = 0;
-    delete[] rgba;
-    return texture;
+    return GLDrawerBase::makePowerOfTwo(L"GLESDrawer", rgba, width, height, textureWidth, textureHeight);
 }
 
 void GLESDrawer::createQuadArray(const std::vector<float>& vertices, unsigned int& array,
-                                 unsigned int& buffer) {
+                                 unsigned int& buffer, unsigned int usage) {
     constexpr GLsizei stride = kImageFloatsPerVertex * sizeof(float);
     glGenVertexArrays(1, &array);
     glBindVertexArray(array);
     glGenBuffers(1, &buffer);
     glBindBuffer(GL_ARRAY_BUFFER, buffer);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(float)), vertices.data(),
-                 GL_STATIC_DRAW);
+                 usage);
     glVertexAttribPointer(positionAttribute, 2, GL_FLOAT, GL_FALSE, stride, nullptr);
     glEnableVertexAttribArray(positionAttribute);
     glVertexAttribPointer(texCoordAttribute, 2, GL_FLOAT, GL_FALSE, stride,
@@ -677,28 +439,7 @@ void GLESDrawer::createQuadArray(const std::vector<float>& vertices, unsigned in
     boundArray = 0;
 }
 
-bool GLESDrawer::registerImage(const std::wstring& name, const DrawerImage& image) {
-    auto [entry, inserted] = images.emplace(name, image);
-    if (inserted) {
-        return true;
-    }
-    if (entry->second.texture == 0) {
-        // Drawn before it was loaded: the empty entry gives way.
-        entry->second = image;
-        return true;
-    }
-    return false;
-}
-
-void GLESDrawer::deleteImageObjects(unsigned int texture, unsigned int vertexArray,
-                                    unsigned int vertexBuffer) {
-    if (texture != 0) {
-        glDeleteTextures(1, &texture);
-        repeatWrapTextures.erase(texture);
-        if (texture == boundTexture) {
-            boundTexture = 0;
-        }
-    }
+void GLESDrawer::deleteImageQuads(unsigned int vertexArray, unsigned int vertexBuffer) {
     if (vertexBuffer != 0) {
         glDeleteBuffers(1, &vertexBuffer);
     }
@@ -710,144 +451,23 @@ void GLESDrawer::deleteImageObjects(unsigned int texture, unsigned int vertexArr
     }
 }
 
-void GLESDrawer::loadSingleImage(unsigned char* rgba, int width, int height, const std::wstring& name) {
-    LOG(L"GLESDrawer: Loading single image: " << name);
-    if (rgba == nullptr) {
-        LOG(L"GLESDrawer: Could not load image " << name << L" No data passed in!");
-        return;
-    }
-    if (!isValidImageSize(width, height)) {
-        LOG(L"GLESDrawer: Could not load image " << name << L" Invalid dimensions: " << width << L"x"
-                                                 << height);
-        delete[] rgba;
-        return;
-    }
-
-    int textureWidth = width;
-    int textureHeight = height;
-    float texWidth = 1.0f;
-    float texHeight = 1.0f;
-    if (!isPowerOfTwoSize(width, height)) {
-        rgba = makePowerOfTwo(rgba, width, height, textureWidth, textureHeight);
-        texWidth = static_cast<float>(width) / static_cast<float>(textureWidth);
-        texHeight = static_cast<float>(height) / static_cast<float>(textureHeight);
-    }
-    const GLuint texture = createTexture(rgba, textureWidth, textureHeight);
-
+void GLESDrawer::createImageQuads(DrawerImage* newImages, std::size_t count, bool streamed) {
+    // One vertex array and buffer for all of them; image i's quad starts at vertex 4 i.
     std::vector<float> vertices;
-    appendQuad(vertices, static_cast<float>(width), static_cast<float>(height), 0.0f, 0.0f, texWidth,
-               texHeight);
-    GLuint vertexArray = 0;
-    GLuint vertexBuffer = 0;
-    createQuadArray(vertices, vertexArray, vertexBuffer);
-
-    const DrawerImage image{static_cast<float>(width),
-                            static_cast<float>(height),
-                            0.0f,
-                            0.0f,
-                            texWidth,
-                            texHeight,
-                            texture,
-                            vertexArray,
-                            vertexBuffer,
-                            0};
-    if (!registerImage(name, image)) {
-        // The loaded image of that name stays; the new objects are not kept.
-        deleteImageObjects(texture, vertexArray, vertexBuffer);
-    }
-    LOG(L"GLESDrawer: Single image " << name << L" loaded.");
-}
-
-void GLESDrawer::loadTextureAtlas(unsigned char* rgba, int width, int height, TextureAtlas* atlas) {
-    if (atlas == nullptr || atlas->numImages < 1 || atlas->images == nullptr) {
-        // Without entries there is no atlas name to report, nor anything to register.
-        LOG(L"GLESDrawer: Could not load texture atlas: it has no images.");
-        delete[] rgba;
-        return;
-    }
-    const std::wstring atlasName = atlas->images[0].atlasName;
-    LOG(L"GLESDrawer: Loading texture atlas: " << atlasName);
-    LOG(L"GLESDrawer: Atlas num images: " << atlas->numImages);
-    LOG(L"GLESDrawer: Atlas dimensions: " << width << L"x" << height);
-    if (rgba == nullptr) {
-        LOG(L"GLESDrawer: Could not load image << " << atlasName << L" No data passed in!");
-        return;
-    }
-    if (!isValidImageSize(width, height)) {
-        LOG(L"GLESDrawer: Could not load image " << atlasName << L" Invalid dimensions: " << width << L"x"
-                                                 << height);
-        delete[] rgba;
-        return;
-    }
-
-    int textureWidth = width;
-    int textureHeight = height;
-    float scaleX = 1.0f;
-    float scaleY = 1.0f;
-    if (!isPowerOfTwoSize(width, height)) {
-        rgba = makePowerOfTwo(rgba, width, height, textureWidth, textureHeight);
-        scaleX = static_cast<float>(width) / static_cast<float>(textureWidth);
-        scaleY = static_cast<float>(height) / static_cast<float>(textureHeight);
-    }
-    const GLuint texture = createTexture(rgba, textureWidth, textureHeight);
-
-    // One vertex array and buffer for the whole atlas; entry i's quad starts at vertex 4 i.
-    std::vector<DrawerImage> entryImages;
-    entryImages.reserve(static_cast<std::size_t>(atlas->numImages));
-    std::vector<float> vertices;
-    vertices.reserve(static_cast<std::size_t>(atlas->numImages) * kImageVerticesPerQuad *
-                     kImageFloatsPerVertex);
-    for (int i = 0; i < atlas->numImages; ++i) {
-        DrawerImage image = gltextures::atlasEntryImage(atlas->images[i], scaleX, scaleY, textureWidth,
-                                                        textureHeight, texture);
-        image.firstVertex = i * kImageVerticesPerQuad;
+    vertices.reserve(count * kImageVerticesPerQuad * kImageFloatsPerVertex);
+    for (std::size_t i = 0; i < count; ++i) {
+        const DrawerImage& image = newImages[i];
         appendQuad(vertices, image.width, image.height, image.texX, image.texY, image.texWidth,
                    image.texHeight);
-        entryImages.push_back(image);
     }
     GLuint vertexArray = 0;
     GLuint vertexBuffer = 0;
-    createQuadArray(vertices, vertexArray, vertexBuffer);
-
-    bool anyRegistered = false;
-    for (int i = 0; i < atlas->numImages; ++i) {
-        DrawerImage& image = entryImages[static_cast<std::size_t>(i)];
-        image.vertexArray = vertexArray;
-        image.vertexBuffer = vertexBuffer;
-        anyRegistered = registerImage(atlas->images[i].name, image) || anyRegistered;
+    createQuadArray(vertices, vertexArray, vertexBuffer, streamed ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
+    for (std::size_t i = 0; i < count; ++i) {
+        newImages[i].vertexArray = vertexArray;
+        newImages[i].vertexBuffer = vertexBuffer;
+        newImages[i].firstVertex = static_cast<int>(i) * kImageVerticesPerQuad;
     }
-    if (!anyRegistered) {
-        // Every name was taken: nothing refers to the new objects.
-        deleteImageObjects(texture, vertexArray, vertexBuffer);
-    }
-    LOG(L"GLESDrawer: TextureAtlas image " << atlasName << L" loaded.");
-}
-
-void GLESDrawer::releaseImage(const std::wstring& name) {
-    LOG(L"GLESDrawer: Releasing image " << name);
-    auto found = images.find(name);
-    if (found == images.end()) {
-        LOG(L"GLESDrawer: Could not find image " << name << L" to release.");
-        return;
-    }
-    const DrawerImage released = found->second;
-    images.erase(found);
-    deleteImageObjects(released.texture, released.vertexArray, released.vertexBuffer);
-    // Every other image on that texture goes too: all sub-images of an atlas share it, and
-    // with it one vertex array and buffer, which are deleted once.
-    for (auto image = images.begin(); image != images.end();) {
-        if (image->second.texture != released.texture) {
-            ++image;
-            continue;
-        }
-        const bool sameObjects = image->second.vertexArray == released.vertexArray &&
-                                 image->second.vertexBuffer == released.vertexBuffer;
-        if (!sameObjects) {
-            deleteImageObjects(0, image->second.vertexArray, image->second.vertexBuffer);
-        }
-        image = images.erase(image);
-    }
-    LOG(L"GLESDrawer: Image " << name << L" released.");
 }
 
 // Drawing primitives
@@ -881,14 +501,6 @@ void GLESDrawer::streamBuffer(unsigned int buffer, std::size_t bytes, const void
     glBindBuffer(GL_ARRAY_BUFFER, buffer);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), nullptr, GL_STREAM_DRAW);
     glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), data);
-}
-
-const DrawerImage* GLESDrawer::lineImage(const std::wstring& imageName) const {
-    auto found = images.find(imageName);
-    if (found == images.end() || found->second.texture == 0) {
-        found = images.find(kDefaultLineImageName);
-    }
-    return found == images.end() || found->second.texture == 0 ? nullptr : &found->second;
 }
 
 void GLESDrawer::drawImageQuad(const DrawerShader& shader, const DrawerImage& image, const float* colour,
@@ -994,143 +606,23 @@ void GLESDrawer::drawTiledImage(const std::wstring& name, const float* pos, cons
     if (bindTexture(image.texture)) {
         glUniform1f(shader.textureExistsLocation, 1.0f);
     }
-    // Repeat wrapping stays with the texture from its first tiled draw on, also when that
-    // draw found it bound already.
-    if (repeatWrapTextures.insert(image.texture).second) {
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
-    }
+    setRepeatWrap(image.texture);
     drawSubImageQuad(shader, texCoords, colour, alpha);
 }
 
 // Text
 
-void GLESDrawer::loadFont(const std::wstring& fontFileName, float pixelSize, const std::wstring& fontName) {
-    std::shared_ptr<FontAtlas> atlas =
-        gltextures::createFont(L"GLESDrawer", *fontAtlasCreator, fonts, fontFileName, pixelSize, fontName);
-    if (atlas == nullptr) {
-        return;
-    }
-    DrawerFont& font = fonts[fontName];
-    const int size = atlas->getAtlasSize();
-    loadTextureAtlas(atlas->takePixels(), size, size, atlas.get());
-    auto first = images.find(atlas->images[0].name);
-    font.texture = first != images.end() ? first->second.texture : 0;
-    font.atlas = std::move(atlas);
-    LOG(L"GLESDrawer: Font " << fontName << L" loaded.");
-}
-
-void GLESDrawer::releaseFont(const std::wstring& fontName) {
-    LOG(L"GLESDrawer: Releasing font " << fontName);
-    auto found = fonts.find(fontName);
-    if (found == fonts.end()) {
-        LOG(L"GLESDrawer: Could not find font " << fontName << L" to release.");
-        return;
-    }
-    // Every texture the font's glyphs live on: cached texts that use one go with it.
-    std::set<unsigned int> fontTextures;
-    if (found->second.texture != 0) {
-        fontTextures.insert(found->second.texture);
-    }
-    for (const auto& [character, metrics] : found->second.glyphs) {
-        auto image = images.find(metrics.entryName);
-        if (image != images.end() && image->second.texture != 0) {
-            fontTextures.insert(image->second.texture);
-        }
-    }
-    // The first glyph's image takes the whole atlas texture with it; glyphs that went to a
-    // texture of their own after an overflow are released with theirs.
-    if (!found->second.glyphs.empty()) {
-        releaseImage(found->second.glyphs.begin()->second.entryName);
-    }
-    for (const auto& [character, metrics] : found->second.glyphs) {
-        auto image = images.find(metrics.entryName);
-        if (image != images.end() && image->second.texture != 0) {
-            releaseImage(metrics.entryName);
-        }
-    }
-    fonts.erase(found);
+void GLESDrawer::forgetTextures(const std::set<unsigned int>& textures) {
     for (auto entry = textCache.begin(); entry != textCache.end();) {
-        const bool usesFont = std::any_of(
+        const bool usesTexture = std::any_of(
             entry->second.batches.begin(), entry->second.batches.end(),
-            [&](const TextCacheEntry::Batch& batch) { return fontTextures.count(batch.texture) != 0; });
-        if (!usesFont) {
+            [&](const TextCacheEntry::Batch& batch) { return textures.count(batch.texture) != 0; });
+        if (!usesTexture) {
             ++entry;
             continue;
         }
-        deleteImageObjects(0, entry->second.vertexArray, entry->second.vertexBuffer);
+        deleteImageQuads(entry->second.vertexArray, entry->second.vertexBuffer);
         entry = textCache.erase(entry);
-    }
-    LOG(L"GLESDrawer: Font " << fontName << L" released.");
-}
-
-GlyphMap::iterator GLESDrawer::onMissingGlyph(wchar_t character, GlyphMap& glyphs,
-                                              const std::wstring& fontName) {
-    LOG(L"GLESDrawer: Loading missing glyph " << character << L" to font " << fontName);
-    auto found = fonts.find(fontName);
-    TextureAtlasEntry* entry = nullptr;
-    unsigned char* rawPixels = nullptr;
-    int width = 0;
-    int height = 0;
-    bool fullUpdate = false;
-    if (found != fonts.end() && found->second.atlas != nullptr) {
-        found->second.atlas->loadMissingGlyph(character, glyphs, entry, rawPixels, width, height, fullUpdate);
-    }
-    // Ours from here on, on every path.
-    const std::unique_ptr<unsigned char[]> pixels(rawPixels);
-    if (entry == nullptr || pixels == nullptr) {
-        LOG(L"GLESDrawer: Could not load missing glyph: " << character << L" for font: " << fontName);
-        return glyphs.end();
-    }
-    DrawerFont& font = found->second;
-    if (fullUpdate) {
-        LOG(L"GLESDrawer: Need new atlas to accommodate missing glyph.");
-    } else {
-        LOG(L"GLESDrawer: Inserting glyph into existing atlas.");
-    }
-    DrawerImage image = gltextures::uploadGlyph(font, *entry, pixels.get(), width, height, fullUpdate);
-    boundTexture = font.texture;
-    // The upload set clamping again: a later tiled draw must switch the texture back to repeat.
-    repeatWrapTextures.erase(font.texture);
-    // The glyph's quad in a vertex array of its own.
-    std::vector<float> vertices;
-    appendQuad(vertices, image.width, image.height, image.texX, image.texY, image.texWidth, image.texHeight);
-    constexpr GLsizei stride = kImageFloatsPerVertex * sizeof(float);
-    glGenVertexArrays(1, &image.vertexArray);
-    glBindVertexArray(image.vertexArray);
-    glGenBuffers(1, &image.vertexBuffer);
-    glBindBuffer(GL_ARRAY_BUFFER, image.vertexBuffer);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(float)), vertices.data(),
-                 GL_DYNAMIC_DRAW);
-    glVertexAttribPointer(positionAttribute, 2, GL_FLOAT, GL_FALSE, stride, nullptr);
-    glEnableVertexAttribArray(positionAttribute);
-    glVertexAttribPointer(texCoordAttribute, 2, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<const void*>(2 * sizeof(float)));
-    glEnableVertexAttribArray(texCoordAttribute);
-    glBindVertexArray(0);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    boundArray = 0;
-    if (!registerImage(entry->name, image)) {
-        // The loaded image of that name stays; the texture is the font's and is kept.
-        deleteImageObjects(0, image.vertexArray, image.vertexBuffer);
-    }
-    LOG((fullUpdate ? L"GLESDrawer: New atlas initialised."
-                    : L"GLESDrawer: Glyph inserted into existing atlas."));
-    return glyphs.find(character);
-}
-
-void GLESDrawer::drawTextDirect(const std::wstring& text, const std::wstring& fontName, const float* pos,
-                                float maxWidth, int alignment, float scale, const float* colour,
-                                float alpha) {
-    auto found = fonts.find(fontName);
-    if (found == fonts.end()) {
-        return;
-    }
-    directLayout.layout(text, found->second.glyphs, maxWidth, scale, alignment, fontName, this);
-    const float glyphScale[2] = {scale, scale};
-    for (const LayoutGlyph& glyph : directLayout) {
-        const float glyphPos[2] = {pos[0] + glyph.x, pos[1] + glyph.y};
-        drawImage(glyph.imageName, glyphPos, glyphScale, colour, alpha);
     }
 }
 
@@ -1172,7 +664,7 @@ void GLESDrawer::drawText(const std::wstring& text, const std::wstring& fontName
 TextCacheEntry& GLESDrawer::buildTextCache(const TextLayout& layout) {
     auto old = textCache.find(&layout);
     if (old != textCache.end()) {
-        deleteImageObjects(0, old->second.vertexArray, old->second.vertexBuffer);
+        deleteImageQuads(old->second.vertexArray, old->second.vertexBuffer);
         textCache.erase(old);
     }
 
@@ -1210,7 +702,7 @@ TextCacheEntry& GLESDrawer::buildTextCache(const TextLayout& layout) {
         batch.vertexCount = static_cast<int>(vertices.size() / kImageFloatsPerVertex) - batch.firstVertex;
         entry.batches.push_back(batch);
     }
-    createQuadArray(vertices, entry.vertexArray, entry.vertexBuffer);
+    createQuadArray(vertices, entry.vertexArray, entry.vertexBuffer, GL_STATIC_DRAW);
     return textCache[&layout] = std::move(entry);
 }
 
@@ -1221,7 +713,7 @@ void GLESDrawer::ageTextCache() {
             ++entry;
             continue;
         }
-        deleteImageObjects(0, entry->second.vertexArray, entry->second.vertexBuffer);
+        deleteImageQuads(entry->second.vertexArray, entry->second.vertexBuffer);
         entry = textCache.erase(entry);
     }
 }
@@ -1261,42 +753,17 @@ void GLESDrawer::drawLine(const std::wstring& imageName, const float* from, cons
     restore(shader);
 }
 
-namespace {
-
-// The unit normal of the segment p -> q, (0, 0) for a segment of no length.
-Point2f segmentNormal(const Point2f& p, const Point2f& q) {
-    const float dx = q.x - p.x;
-    const float dy = q.y - p.y;
-    const float length = std::sqrt(dx * dx + dy * dy);
-    if (!(length > 0.0f)) {
-        return {0.0f, 0.0f};
-    }
-    return {dy / length, -dx / length};
-}
-
-}  // namespace
-
 void GLESDrawer::drawConnectedLine(const std::wstring& imageName, const std::vector<Point2f>& points,
                                    const std::vector<float>& halfWidths,
                                    const std::vector<ColourRGB>& colours, const std::vector<float>& alphas) {
     constexpr std::size_t floatsPerPoint = kLineFloatsPerVertex * kLineVerticesPerPoint;
     const std::size_t pointCount = points.size();
-    if (pointCount < 2) {
-        LOG(L"GLESDrawer: drawConnectedLine() needs at least two points; got " << pointCount << L".");
-        return;
-    }
     // The strip covers points 0 .. N - 3: the last two points only give directions.
-    std::size_t stripPoints = pointCount - 2;
-    const std::size_t perPointValues = std::min({halfWidths.size(), colours.size(), alphas.size()});
-    if (perPointValues < stripPoints) {
-        LOG(L"GLESDrawer: drawConnectedLine() got " << pointCount << L" points but only " << perPointValues
-                                                    << L" half-widths, colours and alphas; drawing "
-                                                    << perPointValues + 2 << L" points.");
-        stripPoints = perPointValues;
-    }
-    if (stripPoints == 0) {
+    const std::size_t usablePoints = usableLinePoints(points, halfWidths, colours, alphas, 2);
+    if (usablePoints < 3) {
         return;
     }
+    const std::size_t stripPoints = usablePoints - 2;
     const DrawerImage* image = lineImage(imageName);
     if (image == nullptr) {
         return;
@@ -1410,35 +877,4 @@ void GLESDrawer::rotate(float angle, const float* centre) {
     modelView.rotate(angle, 0.0f, 0.0f, 1.0f);
     modelView.translate(-centre[0], -centre[1], 0.0f);
     uploadModelView();
-}
-
-void GLESDrawer::setBlendMode(int mode) {
-    switch (mode) {
-        case AlphaBlend:
-            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-            glBlendEquation(GL_FUNC_ADD);
-            return;
-        case AdditiveBlend:
-            glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-            glBlendEquation(GL_FUNC_ADD);
-            return;
-        default:
-            break;
-    }
-    auto found = customBlendModes.find(mode);
-    if (found == customBlendModes.end()) {
-        LOG(L"GLESDrawer: Could not find custom blend mode: " << mode);
-        return;
-    }
-    found->second->apply();
-}
-
-void GLESDrawer::addCustomBlendMode(int mode, CustomBlendMode* blend) {
-    if (blend == nullptr) {
-        // Nothing to apply: the number is free again.
-        customBlendModes.erase(mode);
-        return;
-    }
-    // A later registration replaces an earlier one, which its owner may have destroyed since.
-    customBlendModes[mode] = blend;
 }

@@ -1,35 +1,23 @@
 #pragma once
 
+// The shader renderer: OpenGL 2.0 with GLSL 1.20 shaders, vertex array objects and buffer
+// objects (isSupported tests for them; GameSettings::createDrawer falls back to
+// GLImmediateDrawer without them). Every image has its quad in a static vertex array; sub-image,
+// tiled, gradient and connected-line draws stream their coordinates into arrays made once at
+// initialise. Transforms live in its own MatrixStacks and reach the built-in shader as uniforms.
+// When the frame buffer is available (OpenGL 2.0), drawing can go off-screen into
+// "-frame-buffer-image-" (core frame-buffer objects, or the EXT extension on older drivers);
+// otherwise everything is drawn straight into the window. Text is drawn from geometry cached per
+// layout, laid out at scale 1 and scaled whole. Pinned by the GLESDrawer, GLESDrawerText and
+// GLDrawerBase suites and bench/GLESDrawerBench.cpp.
 #include <cstddef>
 #include <map>
-#include <set>
 #include <string>
 #include <vector>
 
-#include "engine/drawing/Drawer.h"
-#include "engine/drawing/FontAtlas.h"
-#include "engine/drawing/FreetypeFontAtlas.h"
-#include "engine/drawing/GLTextures.h"
-#include "engine/drawing/GlyphMetrics.h"
+#include "engine/drawing/GLDrawerBase.h"
 #include "engine/drawing/MatrixStack.h"
 #include "engine/drawing/TextLayout.h"
-
-// What the shader renderer keeps per shader name: the program and the locations of the
-// uniforms every shader it draws with must declare. A location of -1 (no such uniform) makes
-// OpenGL ignore updates to it.
-struct DrawerShader {
-    // 0 = none.
-    unsigned int program = 0;
-    int projectionMatrixLocation = -1;
-    int modelviewMatrixLocation = -1;
-    int colourLocation = -1;
-    // Recorded only: the sampler reads texture unit 0.
-    int baseTextureLocation = -1;
-    int textureExistsLocation = -1;
-    int useVertexColourLocation = -1;
-    // Locations recorded by registerUniform.
-    std::map<std::wstring, int> uniforms;
-};
 
 // The geometry drawText keeps for one laid-out text: every glyph quad in one vertex array, six
 // vertices (x, y, u, v) each, the first and last repeated so that the quads of one texture
@@ -48,22 +36,16 @@ struct TextCacheEntry {
     unsigned int vertexBuffer = 0;
 };
 
-// The renderer on OpenGL 2.0 shaders (GLSL 1.20), vertex array objects and buffer objects,
-// with an off-screen frame buffer. Needs what isSupported tests; GameSettings::createDrawer
-// falls back to the fixed-function renderer otherwise.
-//
 // OpenGL entry points above 1.1 come through GLEW, which is started once per process by the
 // first of isSupported, initialise or canSupport; that needs the OpenGL context current.
 //
 // Text is laid out with TextLayout; glyphs the font atlas did not render at first are loaded
 // when a layout asks for them (onMissingGlyph). drawText keeps the geometry of each layout it
 // draws and drops it after kTextCacheIdleFrames frames without a draw.
-class GLESDrawer : public Drawer, public TextLayout::MissingGlyphCallback {
+class GLESDrawer : public GLDrawerBase {
 public:
-    // Names the renderer registers itself.
+    // The built-in shader's name; the empty name means it too.
     static const std::wstring kDefaultShaderName;
-    static const std::wstring kDefaultLineImageName;
-    static const std::wstring kFrameBufferImageName;
 
     // The built-in shader's two sources.
     static const std::wstring kDefaultVertexShaderSource;
@@ -71,8 +53,6 @@ public:
 
     // Makes no OpenGL call.
     GLESDrawer();
-    // Frees the tables only: the renderer's OpenGL objects die with the context, which may be
-    // gone already.
     ~GLESDrawer() override;
     GLESDrawer(const GLESDrawer&) = delete;
     GLESDrawer& operator=(const GLESDrawer&) = delete;
@@ -80,11 +60,6 @@ public:
     // OpenGL 2.0 and GL_ARB_vertex_array_object are available. Needs a current context.
     static bool isSupported();
 
-    // The smallest power of two that is >= n, starting from 1: P(0) = P(1) = 1, P(3) = 4,
-    // P(513) = 1024. Defined for n <= kMaxImageDimension.
-    static int powerOfTwo(int n);
-    // Largest width or height an image may have (larger ones cannot be addressed in an int).
-    static constexpr int kMaxImageDimension = gltextures::kMaxDimension;
     // Frames a cached text survives without being drawn (30 seconds at 60 frames a second).
     static constexpr int kTextCacheIdleFrames = 1800;
     // Enlarges a width x height RGBA image to powerOfTwo(width) x powerOfTwo(height) and logs
@@ -96,28 +71,11 @@ public:
                                          int& textureHeight);
 
     void initialise(int windowWidth, int windowHeight, const GameSettings& settings) override;
-    void reservedHook(std::uint32_t value) override;
-
-    void loadSingleImage(unsigned char* rgba, int width, int height, const std::wstring& name) override;
-    void loadTextureAtlas(unsigned char* rgba, int width, int height, TextureAtlas* atlas) override;
-    void releaseImage(const std::wstring& name) override;
-
-    bool loadShader(const std::wstring& vertexSource, const std::wstring& fragmentSource,
-                    const std::wstring& name) override;
-    void registerUniform(const std::wstring& uniformName) override;
-    void releaseShader(const std::wstring& name) override;
-
-    void loadFont(const std::wstring& fontFileName, float pixelSize, const std::wstring& fontName) override;
-    void releaseFont(const std::wstring& fontName) override;
 
     void beginFrame() override;
     void endFrame() override;
-    void readPixels(std::vector<unsigned char>& rgbOut) override;
 
     void useShader(const std::wstring& name) override;
-    void setUniform(const std::wstring& uniformName, float value) override;
-    void setBlendMode(int mode) override;
-    void addCustomBlendMode(int mode, CustomBlendMode* blend) override;
 
     void drawImage(const std::wstring& name, const float* pos, const float* scale, const float* colour,
                    float alpha) override;
@@ -130,9 +88,6 @@ public:
     void drawText(const std::wstring& text, const std::wstring& fontName, TextLayout& layout,
                   const float* pos, float maxWidth, int alignment, float scale, const float* colour,
                   float alpha) override;
-    void drawTextDirect(const std::wstring& text, const std::wstring& fontName, const float* pos,
-                        float maxWidth, int alignment, float scale, const float* colour,
-                        float alpha) override;
     void drawLine(const std::wstring& imageName, const float* from, const float* to, const float* colour,
                   float alpha) override;
     void drawConnectedLine(const std::wstring& imageName, const std::vector<Point2f>& points,
@@ -150,43 +105,30 @@ public:
     void resetViewport() override;
     void beginFrameBuffer() override;
     void endFrameBuffer() override;
-    std::wstring getFrameBufferImageName() override;
 
     bool canSupport(int capability) override;
-    const float* getDrawingAreaSize() override;
-    const float* getWindowSize() override;
-    const DrawerImage* getImage(const std::wstring& name) override;
-
-    // Renders a character the font's atlas lacks into the font's texture (a new texture when
-    // the atlas is full) and registers its image; called by TextLayout::layout.
-    GlyphMap::iterator onMissingGlyph(wchar_t character, GlyphMap& glyphs,
-                                      const std::wstring& fontName) override;
-
     // The cached geometry drawText keeps for `layout`; null when there is none.
     [[nodiscard]] const TextCacheEntry* getTextCacheEntry(const TextLayout& layout) const;
+
+protected:
+    void createImageQuads(DrawerImage* newImages, std::size_t count, bool streamed) override;
+    void deleteImageQuads(unsigned int vertexArray, unsigned int vertexBuffer) override;
+    void bindAttributes(unsigned int program) override;
+    void readLocations(unsigned int program, DrawerShader& shader) override;
+    // Cached texts on those textures are dropped.
+    void forgetTextures(const std::set<unsigned int>& textures) override;
 
 private:
     // Starts GLEW once per process; logs the outcome. Callers go on either way.
     static void ensureGlew();
-    // Logs the info log of a shader object or of a program.
-    static void printInfoLog(unsigned int object);
-
-    DrawerShader& currentShaderEntry() { return shaders[currentShader]; }
     void uploadProjection();
     void uploadModelView();
     void uploadModelView(const DrawerShader& shader);
 
-    // Makes a texture of the pixels (textureWidth x textureHeight, from new[], released here)
-    // with linear filtering and clamp-to-edge wrapping, and leaves no texture bound.
-    unsigned int createTexture(unsigned char* rgba, int textureWidth, int textureHeight);
-    // Makes a vertex array over one static buffer of (x, y, u, v) vertices and leaves no
-    // vertex array bound.
-    void createQuadArray(const std::vector<float>& vertices, unsigned int& array, unsigned int& buffer);
-    // Registers the image unless the name is taken by a loaded image; an empty entry left by
-    // drawing a name before its load is replaced. True when registered.
-    bool registerImage(const std::wstring& name, const DrawerImage& image);
-    // Deletes the OpenGL objects and forgets them in the bind caches.
-    void deleteImageObjects(unsigned int texture, unsigned int vertexArray, unsigned int vertexBuffer);
+    // Makes a vertex array over one buffer of (x, y, u, v) vertices with the usage given and
+    // leaves no vertex array bound.
+    void createQuadArray(const std::vector<float>& vertices, unsigned int& array, unsigned int& buffer,
+                         unsigned int usage);
 
     // Steps shared by the primitives; `shader` is always the current shader's entry.
 
@@ -197,9 +139,6 @@ private:
     void bindArray(unsigned int array);
     static void setColour(const DrawerShader& shader, const float* colour, float alpha);
     static void streamBuffer(unsigned int buffer, std::size_t bytes, const void* data);
-    // The image a line is drawn with: the named one when loaded, else "-default-line-"; null
-    // when neither is loaded.
-    const DrawerImage* lineImage(const std::wstring& imageName) const;
     // Binds the image's texture and vertex array, colours and draws its quad, and restores the
     // transform.
     void drawImageQuad(const DrawerShader& shader, const DrawerImage& image, const float* colour,
@@ -221,12 +160,6 @@ private:
 
     static bool glewReady;
 
-    float drawingArea[2] = {1280.0f, 720.0f};
-    float windowSize[2] = {1280.0f, 720.0f};
-    // x, y, width, height of the window viewport; x, y from the bottom-left, as OpenGL has it.
-    float viewportRect[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    std::map<std::wstring, DrawerImage> images;
-    std::map<std::wstring, DrawerShader> shaders;
     MatrixStack projection;
     MatrixStack modelView;
     // Vertex attribute indices shared by every shader and vertex array.
@@ -244,19 +177,8 @@ private:
     // Shared by fillRect and fillGradientRect; vertex colours are streamed per draw.
     unsigned int rectArray = 0;
     unsigned int rectColourBuffer = 0;
-    unsigned int frameBuffer = 0;
-    // Texture and vertex array last bound by a draw; 0 = none known.
-    unsigned int boundTexture = 0;
+    // Vertex array last bound by a draw; 0 = none known.
     unsigned int boundArray = 0;
-    std::wstring currentShader;
-    std::map<int, CustomBlendMode*> customBlendModes;
-    // Textures that drawTiledImage has switched to repeat wrapping.
-    std::set<unsigned int> repeatWrapTextures;
-    std::map<std::wstring, DrawerFont> fonts;
-    // The layout drawTextDirect reuses.
-    TextLayout directLayout;
     // Geometry of the layouts drawText has drawn, by the layout's address.
     std::map<const TextLayout*, TextCacheEntry> textCache;
-    // Makes the glyph atlases of loadFont.
-    FontAtlas::Creator* fontAtlasCreator = &FreetypeFontAtlas::creator();
 };

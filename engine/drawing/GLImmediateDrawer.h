@@ -1,47 +1,28 @@
 #pragma once
 
+// The fixed-function renderer, the fallback for OpenGL without GLSL 1.20 or vertex array
+// objects (GameSettings::createDrawer picks it when GLESDrawer::isSupported fails, or when it is
+// asked for by name); it also runs on OpenGL 1.5. Every primitive is an immediate-mode quad,
+// transforms use OpenGL's own matrix stacks, and off-screen drawing goes through the
+// frame-buffer extension (EXT), drawn with y up; without the extension everything is drawn
+// straight into the window. It has no built-in shader: fixed-function drawing unless the
+// program selects a shader of its own (OpenGL 2.0 or GL_ARB_shader_objects), whose texture
+// sampler is the uniform "base". Lines are always 8 units wide; text is drawn glyph by glyph at
+// its scale, with no cached geometry. Pinned by the GLImmediateDrawer suite (also run again on
+// OpenGL 1.5), the GLDrawerBase suite and DrawerComparisonTest.
 #include <cstdint>
-#include <map>
-#include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
-#include "engine/drawing/Drawer.h"
-#include "engine/drawing/FontAtlas.h"
-#include "engine/drawing/GLTextures.h"
-#include "engine/drawing/GlyphMetrics.h"
+#include "engine/drawing/GLDrawerBase.h"
 #include "engine/drawing/TextLayout.h"
 
-// What the fixed-function renderer keeps per shader name. A program of 0 means none (an entry
-// that useShader made for a name not loaded yet); a location of -1 makes updates a no-op.
-struct ImmediateShader {
-    unsigned int program = 0;
-    // Location of the texture sampler, which every shader of this renderer names "base".
-    int baseLocation = -1;
-    // Locations recorded by registerUniform.
-    std::map<std::wstring, int> uniforms;
-};
-
-// The renderer for OpenGL without GLSL 1.20 or vertex array objects: the fixed-function
-// pipeline, OpenGL's own matrix stacks and immediate-mode quads, and the frame-buffer
-// extension (EXT) for off-screen drawing. It has no built-in shader: fixed-function drawing
-// unless the program selects a shader of its own, whose texture sampler is the uniform "base".
-//
 // Entry points above OpenGL 1.1 come through GLEW, which initialise starts every time; a step
 // whose entry points the system lacks is logged and skipped.
-//
-// Text is laid out with TextLayout and drawn glyph by glyph with drawImage; glyphs the font
-// atlas did not render at first are loaded when a layout asks for them (onMissingGlyph).
-class GLImmediateDrawer : public Drawer, public TextLayout::MissingGlyphCallback {
+class GLImmediateDrawer : public GLDrawerBase {
 public:
-    // Names the renderer registers itself.
-    static const std::wstring kDefaultLineImageName;
-    static const std::wstring kFrameBufferImageName;
-
     // Makes no OpenGL call.
     GLImmediateDrawer();
-    // Frees the tables only: the OpenGL objects die with the context, which may be gone already.
     ~GLImmediateDrawer() override;
     GLImmediateDrawer(const GLImmediateDrawer&) = delete;
     GLImmediateDrawer& operator=(const GLImmediateDrawer&) = delete;
@@ -56,29 +37,12 @@ public:
     static int powerOfTwoAtLeast(int n);
 
     void initialise(int windowWidth, int windowHeight, const GameSettings& settings) override;
-    void reservedHook(std::uint32_t value) override;
-
-    void loadSingleImage(unsigned char* rgba, int width, int height, const std::wstring& name) override;
-    void loadTextureAtlas(unsigned char* rgba, int width, int height, TextureAtlas* atlas) override;
-    void releaseImage(const std::wstring& name) override;
-
-    bool loadShader(const std::wstring& vertexSource, const std::wstring& fragmentSource,
-                    const std::wstring& name) override;
-    void registerUniform(const std::wstring& uniformName) override;
-    void releaseShader(const std::wstring& name) override;
-
-    void loadFont(const std::wstring& fontFileName, float pixelSize, const std::wstring& fontName) override;
-    void releaseFont(const std::wstring& fontName) override;
 
     void beginFrame() override;
     void endFrame() override;
-    void readPixels(std::vector<unsigned char>& rgbOut) override;
 
     // The empty name selects no shader: fixed-function drawing.
     void useShader(const std::wstring& name) override;
-    void setUniform(const std::wstring& uniformName, float value) override;
-    void setBlendMode(int mode) override;
-    void addCustomBlendMode(int mode, CustomBlendMode* blend) override;
 
     void drawImage(const std::wstring& name, const float* pos, const float* scale, const float* colour,
                    float alpha) override;
@@ -93,9 +57,6 @@ public:
     void drawText(const std::wstring& text, const std::wstring& fontName, TextLayout& layout,
                   const float* pos, float maxWidth, int alignment, float scale, const float* colour,
                   float alpha) override;
-    void drawTextDirect(const std::wstring& text, const std::wstring& fontName, const float* pos,
-                        float maxWidth, int alignment, float scale, const float* colour,
-                        float alpha) override;
     // Always 8 units wide, with the whole texture of the line image.
     void drawLine(const std::wstring& imageName, const float* from, const float* to, const float* colour,
                   float alpha) override;
@@ -119,59 +80,22 @@ public:
     // drawn there comes out upright when that image is drawn.
     void beginFrameBuffer() override;
     void endFrameBuffer() override;
-    std::wstring getFrameBufferImageName() override;
 
     bool canSupport(int capability) override;
-    const float* getDrawingAreaSize() override;
-    const float* getWindowSize() override;
-    const DrawerImage* getImage(const std::wstring& name) override;
-
-    // Renders the glyph into the font's texture (or, when the atlas is full, a new texture)
-    // and registers its image; called by TextLayout::layout.
-    GlyphMap::iterator onMissingGlyph(wchar_t character, GlyphMap& glyphs,
-                                      const std::wstring& fontName) override;
-
     // Quads drawn since construction (every primitive draws whole quads); for tests.
     [[nodiscard]] std::uint64_t getQuadsDrawn() const { return quadsDrawn; }
+
+protected:
+    // Records the location of the sampler "base".
+    void readLocations(unsigned int program, DrawerShader& shader) override;
 
 private:
     // Bind texture `texture` on unit 0 unless it is bound already, and point the current
     // shader's "base" sampler at unit 0.
     void bindTexture(unsigned int texture);
-    // Creates a texture from rgba (deleted here) with linear filters and clamp-to-edge.
-    unsigned int createTexture(unsigned char* rgba, int textureWidth, int textureHeight);
     void createFrameBuffer();
-    // Draws every glyph of the layout with drawImage, from pos, at scale.
-    void drawGlyphs(const TextLayout& layout, const float* pos, float scale, const float* colour,
-                    float alpha);
     void setOrthoProjection(double left, double right, double bottom, double top);
-    // The named line image, or "-default-line-" when that name is not loaded; null if neither.
-    const DrawerImage* findLineImage(const std::wstring& imageName) const;
-    // The entry of the current shader; null when none is registered under its name.
-    const ImmediateShader* currentShaderEntry() const;
-    // Logs the info log of a shader object or of a program.
-    static void printInfoLog(unsigned int object, bool isProgram);
-
-    float drawingArea[2] = {1280.0f, 720.0f};
-    float windowSize[2] = {1280.0f, 720.0f};
-    // x, y, width, height of the window viewport; x, y from the bottom-left, as OpenGL has it.
-    float viewportRect[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    std::map<std::wstring, DrawerImage> images;
-    std::map<std::wstring, ImmediateShader> shaders;
-    std::map<std::wstring, DrawerFont> fonts;
-    // The layout drawTextDirect reuses.
-    TextLayout directLayout;
-    unsigned int frameBuffer = 0;
     // False once initialise found the frame-buffer extension missing.
     bool frameBufferAvailable = true;
-    // Texture last bound by a draw; 0 = none known.
-    unsigned int boundTexture = 0;
-    // "" = no shader.
-    std::wstring currentShader;
-    // Makes the glyph atlases of loadFont.
-    FontAtlas::Creator* fontAtlasCreator;
-    std::map<int, CustomBlendMode*> customBlendModes;
-    // Textures that drawTiledImage has switched to repeat wrapping.
-    std::set<unsigned int> repeatWrapTextures;
     std::uint64_t quadsDrawn = 0;
 };

@@ -498,21 +498,9 @@ TEST_F(GLESDrawer, DrawConnectedLineGrowsItsBuffersForLongerLines) {
     }
 }
 
-TEST_F(GLESDrawer, DrawConnectedLineWithTooFewPointsOrValuesDrawsWhatItCan) {
+TEST_F(GLESDrawer, DrawConnectedLineWithTooFewValuesDrawsWhatItCan) {
     initialiseForWindow(kWidth, kHeight);
     Canvas canvas(*drawer);
-    for (int count : {0, 1, 2}) {
-        SCOPED_TRACE(testing::Message() << count << " points");
-        const Line line = horizontalLine(count, 10.0f, 100.0f, 10.0f);
-        LogCapture log;
-        drawer->drawConnectedLine(L"-default-line-", line.points, line.halfWidths, line.colours, line.alphas);
-        // Two points are a line of no length; fewer cannot be drawn at all.
-        EXPECT_EQ(log.containsPrefix(L"GLESDrawer: drawConnectedLine() needs at least two points"),
-                  count < 2);
-    }
-    canvas.read();
-    EXPECT_TRUE(canvas.frameIs(kBlack));
-
     // Ten points but values for three: points 0 .. 2 are drawn, and the rest is reported.
     Line line = horizontalLine(10, 10.0f, 100.0f, 10.0f);
     line.halfWidths.resize(3);
@@ -636,90 +624,6 @@ TEST_F(GLESDrawer, PrimitivesLeaveTheSharedStateAsTheyFoundIt) {
     }
 }
 
-TEST_F(GLESDrawer, BlendModes) {
-    initialiseForWindow(kWidth, kHeight);
-    Canvas canvas(*drawer);
-    GLint source = 0;
-    GLint destination = 0;
-    GLint equation = 0;
-    auto readBlendState = [&] {
-        glGetIntegerv(GL_BLEND_SRC_RGB, &source);
-        glGetIntegerv(GL_BLEND_DST_RGB, &destination);
-        glGetIntegerv(GL_BLEND_EQUATION_RGB, &equation);
-    };
-    const float redPos[2] = {10.0f, 10.0f};
-    const float size[2] = {20.0f, 20.0f};
-    const float additivePos[2] = {50.0f, 10.0f};
-
-    drawer->fillRect(redPos, size, kRedColour, 1.0f);
-    drawer->fillRect(additivePos, size, kRedColour, 1.0f);
-    drawer->setBlendMode(0);
-    readBlendState();
-    EXPECT_EQ(source, GL_SRC_ALPHA);
-    EXPECT_EQ(destination, GL_ONE_MINUS_SRC_ALPHA);
-    EXPECT_EQ(equation, GL_FUNC_ADD);
-    // The premultiplied colour is weighted by its alpha once more.
-    drawer->fillRect(redPos, size, kGreenColour, 0.5f);
-
-    drawer->setBlendMode(1);
-    readBlendState();
-    EXPECT_EQ(source, GL_SRC_ALPHA);
-    EXPECT_EQ(destination, GL_ONE);
-    EXPECT_EQ(equation, GL_FUNC_ADD);
-    drawer->fillRect(additivePos, size, kGreenColour, 1.0f);
-    canvas.read();
-    const Pixel weighted = canvas.at(20, 20);
-    EXPECT_NEAR(weighted[0], 128, 1);
-    EXPECT_EQ(weighted[1], 64);
-    EXPECT_EQ(weighted[2], 0);
-    EXPECT_EQ(canvas.at(60, 20), (Pixel{255, 255, 0}));
-
-    class CountingBlend : public CustomBlendMode {
-    public:
-        CountingBlend(GLenum sourceFactor, GLenum destinationFactor)
-            : sourceFactor(sourceFactor), destinationFactor(destinationFactor) {}
-        void apply() override {
-            ++calls;
-            glBlendFunc(sourceFactor, destinationFactor);
-        }
-        int calls = 0;
-
-    private:
-        GLenum sourceFactor;
-        GLenum destinationFactor;
-    };
-    CountingBlend keepDestination(GL_ZERO, GL_ONE);
-    drawer->addCustomBlendMode(7, &keepDestination);
-    drawer->setBlendMode(7);
-    EXPECT_EQ(keepDestination.calls, 1);
-    readBlendState();
-    EXPECT_EQ(source, GL_ZERO);
-    EXPECT_EQ(destination, GL_ONE);
-
-    // An unknown number is reported and changes nothing.
-    LogCapture log;
-    drawer->setBlendMode(5);
-    EXPECT_EQ(log.messages, std::vector<std::wstring>{L"GLESDrawer: Could not find custom blend mode: 5"});
-    readBlendState();
-    EXPECT_EQ(source, GL_ZERO);
-    EXPECT_EQ(destination, GL_ONE);
-
-    // A new registration under the same number replaces the old one; null removes it.
-    CountingBlend premultiplied(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    drawer->addCustomBlendMode(7, &premultiplied);
-    drawer->setBlendMode(7);
-    EXPECT_EQ(premultiplied.calls, 1);
-    EXPECT_EQ(keepDestination.calls, 1);
-    readBlendState();
-    EXPECT_EQ(source, GL_ONE);
-    EXPECT_EQ(destination, GL_ONE_MINUS_SRC_ALPHA);
-    drawer->addCustomBlendMode(7, nullptr);
-    log.messages.clear();
-    drawer->setBlendMode(7);
-    EXPECT_EQ(log.messages, std::vector<std::wstring>{L"GLESDrawer: Could not find custom blend mode: 7"});
-    EXPECT_EQ(premultiplied.calls, 1);
-}
-
 TEST_F(GLESDrawer, ConsecutiveDrawsFromOneAtlasDoNotRebind) {
     initialiseForWindow(kWidth, kHeight);
     Canvas canvas(*drawer);
@@ -806,43 +710,20 @@ TEST_F(GLESDrawer, DrawsAfterLoadsAndReleasesBindTheirTexture) {
     EXPECT_EQ(canvas.at(74, 14), kBlue);
 }
 
-TEST_F(GLESDrawer, ImagesThatAreNotLoadedDrawNothing) {
+// The frame buffer's colour image has no quad of its own: drawImage draws nothing with it (it is
+// drawn with drawSubImage or drawTiledImage), and an image never loaded has no vertex array.
+TEST_F(GLESDrawer, ImagesWithoutAQuadDrawNothingWithDrawImage) {
     initialiseForWindow(kWidth, kHeight);
     Canvas canvas(*drawer);
     canvas.fillBackground(kGreyColour);
     const float pos[2] = {10.0f, 10.0f};
-    const float size[2] = {100.0f, 100.0f};
-    const float half[2] = {0.5f, 0.5f};
-    drawer->drawImage(L"Unknown", pos, kUnitScale, kWhiteColour, 1.0f);
-    drawer->drawRotatedImage(L"Unknown", pos, 1.0f, half, kUnitScale, kWhiteColour, 1.0f);
-    drawer->drawSubImage(L"Unknown", pos, kOrigin, kUnitScale, kUnitScale, kWhiteColour, 1.0f);
-    drawer->drawTiledImage(L"Unknown", pos, size, kOrigin, kUnitScale, kWhiteColour, 1.0f);
-    // The frame buffer's colour image has no quad of its own for drawImage.
     drawer->drawImage(L"-frame-buffer-image-", pos, kUnitScale, kWhiteColour, 1.0f);
+    drawer->drawImage(L"Unknown", pos, kUnitScale, kWhiteColour, 1.0f);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     canvas.read();
     EXPECT_TRUE(canvas.frameIs(kGrey));
-
-    // The draws left an empty record under the name.
-    const DrawerImage* empty = drawer->getImage(L"Unknown");
-    ASSERT_NE(empty, nullptr);
-    EXPECT_EQ(empty->texture, 0u);
-    EXPECT_EQ(empty->vertexArray, 0u);
-    EXPECT_FLOAT_EQ(empty->width, 0.0f);
-    EXPECT_FLOAT_EQ(empty->texWidth, 0.0f);
-
-    // Loaded later, it draws.
-    canvas.loadSolid(L"Unknown", 8, 8, Rgba{255, 0, 0, 255});
-    drawer->drawImage(L"Unknown", pos, kUnitScale, kWhiteColour, 1.0f);
-    canvas.read();
-    EXPECT_EQ(canvas.at(14, 14), kRed);
-
-    // Released, it draws nothing again.
-    drawer->releaseImage(L"Unknown");
-    canvas.fillBackground(kGreyColour);
-    drawer->drawImage(L"Unknown", pos, kUnitScale, kWhiteColour, 1.0f);
-    canvas.read();
-    EXPECT_TRUE(canvas.frameIs(kGrey));
+    ASSERT_NE(drawer->getImage(L"Unknown"), nullptr);
+    EXPECT_EQ(drawer->getImage(L"Unknown")->vertexArray, 0u);
 }
 
 }  // namespace glprimitives

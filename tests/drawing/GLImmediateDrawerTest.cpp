@@ -721,7 +721,7 @@ TEST_F(GLImmediateDrawer, MakePowerOfTwoContinuesRowsAndRepeatsTheLastRow) {
     EXPECT_EQ(::GLImmediateDrawer::powerOfTwoAtLeast(513), 1024);
 }
 
-TEST_F(GLImmediateDrawer, LoadSingleImageRecordsAndKeepsTheFirst) {
+TEST_F(GLImmediateDrawer, LoadSingleImageRecordsItsTextureRectangle) {
     initialiseOneToOne();
     struct Case {
         int width, height;
@@ -747,43 +747,9 @@ TEST_F(GLImmediateDrawer, LoadSingleImageRecordsAndKeepsTheFirst) {
         EXPECT_FLOAT_EQ(image->texHeight, c.texHeight);
         EXPECT_TRUE(glIsTexture(image->texture));
     }
-
-    const DrawerImage first = *drawer->getImage(L"Image64");
-    drawer->loadSingleImage(solidPixels(16, 16, {0, 0, 0, 0}), 16, 16, L"Image64");
-    const DrawerImage* kept = drawer->getImage(L"Image64");
-    EXPECT_EQ(kept->texture, first.texture);
-    EXPECT_FLOAT_EQ(kept->width, 64.0f);
 }
 
-TEST_F(GLImmediateDrawer, BadImageDataIsLoggedAndNothingRegistered) {
-    initialiseOneToOne();
-    LogCapture log;
-    drawer->loadSingleImage(nullptr, 4, 4, L"Nothing");
-    EXPECT_TRUE(log.contains(
-        L"GLImmediateDrawer: loadSingleImage() could not load image << Nothing No data passed in!"));
-    drawer->loadSingleImage(solidPixels(1, 1, {0, 0, 0, 0}), 0, 4, L"Flat");
-    EXPECT_TRUE(
-        log.containsPrefix(L"GLImmediateDrawer: loadSingleImage() could not load image << Flat Invalid"));
-    EXPECT_EQ(drawer->getImage(L"Nothing"), nullptr);
-    EXPECT_EQ(drawer->getImage(L"Flat"), nullptr);
-
-    TextureAtlasEntry entries[1] = {{L"Part", L"Sheet", 0.0f, 0.0f, 1.0f, 1.0f}};
-    TextureAtlas atlas;
-    atlas.numImages = 1;
-    atlas.images = entries;
-    drawer->loadTextureAtlas(nullptr, 4, 4, &atlas);
-    EXPECT_TRUE(log.contains(
-        L"GLImmediateDrawer: loadTextureAtlas() could not load image << Sheet No data passed in!"));
-    EXPECT_EQ(drawer->getImage(L"Part"), nullptr);
-
-    TextureAtlas empty;
-    drawer->loadTextureAtlas(solidPixels(4, 4, {0, 0, 0, 0}), 4, 4, &empty);
-    drawer->loadTextureAtlas(solidPixels(4, 4, {0, 0, 0, 0}), 4, 4, nullptr);
-    EXPECT_TRUE(
-        log.contains(L"GLImmediateDrawer: loadTextureAtlas() could not load an atlas without images."));
-}
-
-TEST_F(GLImmediateDrawer, AtlasSubImagesShareATextureAndGoTogether) {
+TEST_F(GLImmediateDrawer, AtlasSubImagesShareATexture) {
     initialiseOneToOne();
     TextureAtlasEntry entries[3] = {
         {L"Ring", L"Main", 0.4912109375f, 0.0f, 0.125f, 0.25f},
@@ -814,7 +780,6 @@ TEST_F(GLImmediateDrawer, AtlasSubImagesShareATextureAndGoTogether) {
     EXPECT_FLOAT_EQ(dot->width, 64.0f);
     EXPECT_FLOAT_EQ(dot->height, 64.0f);
     EXPECT_EQ(ring->texture, dot->texture);
-    const unsigned int texture = ring->texture;
 
     // An atlas that is not power-of-two: rectangles in the enlarged texture.
     TextureAtlasEntry oddEntries[1] = {{L"RightHalf", L"Odd", 0.5f, 0.0f, 0.5f, 1.0f}};
@@ -829,44 +794,6 @@ TEST_F(GLImmediateDrawer, AtlasSubImagesShareATextureAndGoTogether) {
     EXPECT_FLOAT_EQ(right->texX, 0.390625f);
     EXPECT_FLOAT_EQ(right->texWidth, 0.390625f);
     EXPECT_FLOAT_EQ(right->texHeight, 0.78125f);
-
-    log.messages.clear();
-    drawer->releaseImage(L"Dot");
-    EXPECT_EQ(log.messages, (std::vector<std::wstring>{L"GLImmediateDrawer: Releasing image Dot",
-                                                       L"GLImmediateDrawer: Image Dot released."}));
-    EXPECT_EQ(drawer->getImage(L"Ring"), nullptr);
-    EXPECT_EQ(drawer->getImage(L"Dot"), nullptr);
-    EXPECT_NE(drawer->getImage(L"RightHalf"), nullptr);
-    EXPECT_FALSE(glIsTexture(texture));
-
-    log.messages.clear();
-    drawer->releaseImage(L"Dot");
-    EXPECT_EQ(log.messages,
-              (std::vector<std::wstring>{L"GLImmediateDrawer: Releasing image Dot",
-                                         L"GLImmediateDrawer: Could not find image Dot to release."}));
-}
-
-TEST_F(GLImmediateDrawer, ImageDrawnBeforeItIsLoaded) {
-    initialiseOneToOne();
-    drawer->beginFrame();
-    const float pos[2] = {10.0f, 10.0f};
-    const float scale[2] = {5.0f, 5.0f};
-    drawer->drawImage(L"Later", pos, scale, kWhite, 1.0f);
-    drawer->drawImage(L"Later", pos, scale, kWhite, 1.0f);
-    capture();
-    EXPECT_TRUE(allBlack());
-    const DrawerImage* empty = drawer->getImage(L"Later");
-    ASSERT_NE(empty, nullptr);
-    EXPECT_EQ(empty->texture, 0u);
-    EXPECT_FLOAT_EQ(empty->width, 0.0f);
-
-    // Loading the name afterwards fills the empty record, and the image then draws.
-    drawer->loadSingleImage(solidPixels(2, 2, {255, 255, 255, 255}), 2, 2, L"Later");
-    EXPECT_FLOAT_EQ(drawer->getImage(L"Later")->width, 2.0f);
-    drawer->drawImage(L"Later", pos, scale, kWhite, 1.0f);
-    capture();
-    expectPixel(12, 12, {255, 255, 255});
-    drawer->endFrame();
 }
 
 TEST_F(GLImmediateDrawer, RotatedImageTurnsClockwiseAboutItsCentre) {
@@ -1073,8 +1000,8 @@ TEST_F(GLImmediateDrawer, ConnectedLineQuadCounts) {
     drawer->drawConnectedLine(L"-default-line-", horizontalPoints(24), std::vector<float>(10, 1.0f),
                               std::vector<ColourRGB>(24), std::vector<float>(24, 1.0f));
     EXPECT_TRUE(
-        log.contains(L"GLImmediateDrawer: drawConnectedLine() has 10 widths, colours or alphas for 24 "
-                     L"points; the line is cut short."));
+        log.contains(L"GLImmediateDrawer: drawConnectedLine() got 24 points but only 10 half-widths, "
+                     L"colours and alphas; drawing 11 points."));
 }
 
 TEST_F(GLImmediateDrawer, ConnectedLineColoursFollowTheirPoints) {
@@ -1129,53 +1056,6 @@ TEST_F(GLImmediateDrawer, FilledRectanglesArePremultipliedAndUntextured) {
     expectPixel(120, 70, {128, 0, 64}, 3);
     expectPixel(120, 19, {0, 0, 0}, 0);
     expectPixel(120, 121, {0, 0, 0}, 0);
-    drawer->endFrame();
-}
-
-TEST_F(GLImmediateDrawer, BlendModes) {
-    initialiseOneToOne();
-    struct RecordingBlend : CustomBlendMode {
-        void apply() override {
-            ++applied;
-            glBlendFunc(GL_ONE, GL_ZERO);
-            glBlendEquation(GL_FUNC_REVERSE_SUBTRACT);
-        }
-        int applied = 0;
-    } custom;
-    drawer->addCustomBlendMode(7, &custom);
-
-    struct Case {
-        int mode;
-        GLint source, destination, equation;
-        bool logged;
-    };
-    const Case cases[] = {
-        {7, GL_ONE, GL_ZERO, GL_FUNC_REVERSE_SUBTRACT, false},
-        {0, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_FUNC_ADD, false},
-        {7, GL_ONE, GL_ZERO, GL_FUNC_REVERSE_SUBTRACT, false},
-        {1, GL_SRC_ALPHA, GL_ONE, GL_FUNC_ADD, false},
-        // Unknown: logged, state unchanged.
-        {5, GL_SRC_ALPHA, GL_ONE, GL_FUNC_ADD, true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.mode);
-        LogCapture log;
-        drawer->setBlendMode(c.mode);
-        EXPECT_EQ(glInteger(GL_BLEND_SRC_RGB), c.source);
-        EXPECT_EQ(glInteger(GL_BLEND_DST_RGB), c.destination);
-        EXPECT_EQ(glInteger(GL_BLEND_EQUATION_RGB), c.equation);
-        EXPECT_EQ(log.contains(L"GLImmediateDrawer: Could not find custom blend mode: 5"), c.logged);
-    }
-    EXPECT_EQ(custom.applied, 2);
-
-    // Additive: green over red makes yellow.
-    drawer->beginFrame();
-    const float pos[2] = {0.0f, 0.0f};
-    const float size[2] = {10.0f, 10.0f};
-    drawer->fillRect(pos, size, kRed, 1.0f);
-    drawer->fillRect(pos, size, kGreen, 1.0f);
-    capture();
-    expectPixel(5, 5, {255, 255, 0}, 0);
     drawer->endFrame();
 }
 
@@ -1268,47 +1148,6 @@ TEST_F(GLImmediateDrawer, FrameBufferYAxisPointsUp) {
     drawer->endFrame();
 }
 
-TEST_F(GLImmediateDrawer, LoadsAFontAsAnAtlasOfGlyphImages) {
-    ASSERT_NO_FATAL_FAILURE(loadSans());
-    const DrawerImage* a = drawer->getImage(L"SansA");
-    const DrawerImage* tilde = drawer->getImage(L"Sans~");
-    ASSERT_NE(tilde, nullptr);
-    EXPECT_EQ(a->texture, tilde->texture);
-    EXPECT_GT(a->width, 5.0f);
-
-    LogCapture log;
-    drawer->loadFont(L"DejaVuSans", 20.0f, L"Mono");
-    expectPrefixesInOrder(
-        log.messages, {L"GLImmediateDrawer: Loading font face DejaVuSans to Mono",
-                       L"GLImmediateDrawer: Loading texture atlas: ",
-                       L"GLImmediateDrawer: TextureAtlas image ", L"GLImmediateDrawer: Font Mono loaded."});
-    EXPECT_NE(drawer->getImage(L"MonoA")->texture, a->texture);
-
-    // A name loaded already stays as it is.
-    log.messages.clear();
-    drawer->loadFont(L"DejaVuSans", 40.0f, L"Mono");
-    EXPECT_TRUE(log.contains(L"GLImmediateDrawer: Font Mono is loaded already; it stays as it is."));
-    EXPECT_FALSE(log.containsPrefix(L"GLImmediateDrawer: Loading texture atlas"));
-
-    log.messages.clear();
-    drawer->loadFont(L"NoSuchFontAnywhere", 20.0f, L"None");
-    EXPECT_EQ(log.messages,
-              (std::vector<std::wstring>{L"GLImmediateDrawer: Loading font face NoSuchFontAnywhere to None",
-                                         L"GLImmediateDrawer: Font file  doesn't exist."}));
-    // Text in a font that is not loaded draws nothing.
-    drawnAlone(L"Hello");
-    EXPECT_FALSE(allBlack());
-    drawer->beginFrame();
-    const float pos[2] = {20.0f, 100.0f};
-    drawer->drawTextDirect(L"Hello", L"None", pos, 1000.0f, 0, 1.0f, kWhite, 1.0f);
-    TextLayout layout;
-    drawer->drawText(L"Hello", L"None", layout, pos, 1000.0f, 0, 1.0f, kWhite, 1.0f);
-    capture();
-    EXPECT_TRUE(allBlack());
-    EXPECT_TRUE(layout.empty());
-    drawer->endFrame();
-}
-
 TEST_F(GLImmediateDrawer, TextSitsOnItsBaselineAtItsScale) {
     ASSERT_NO_FATAL_FAILURE(loadSans());
     struct Case {
@@ -1357,26 +1196,6 @@ TEST_F(GLImmediateDrawer, DrawTextLaysOutOnceAtItsScaleAndKeepsTheLayout) {
     drawer->endFrame();
     EXPECT_EQ(rgb, direct);
     EXPECT_EQ(layout[0].character, L'H');
-}
-
-// A glyph loaded late sets clamping on the font's texture again: tiling an image of that
-// texture afterwards must switch it back to repeat.
-TEST_F(GLImmediateDrawer, TilingAfterALateGlyphRepeatsAgain) {
-    ASSERT_NO_FATAL_FAILURE(loadSans());
-    const float pos[2] = {0.0f, 0.0f};
-    const float size[2] = {64.0f, 64.0f};
-    const float texOrigin[2] = {0.0f, 0.0f};
-    const float texSize[2] = {3.0f, 3.0f};
-    const auto tiled = [&] {
-        drawer->beginFrame();
-        drawer->drawTiledImage(L"SansA", pos, size, texOrigin, texSize, kWhite, 1.0f);
-        drawer->endFrame();
-    };
-    tiled();
-    drawnAlone(L"\u00e9");
-    tiled();
-    EXPECT_EQ(pixelbuffers::textureParameter(drawer->getImage(L"SansA")->texture, GL_TEXTURE_WRAP_S),
-              GL_REPEAT);
 }
 
 TEST_F(GLImmediateDrawer, MissingGlyphsFillTheAtlasThenNewTextures) {
@@ -1441,8 +1260,10 @@ TEST_F(GLImmediateDrawer, MissingGlyphsFillTheAtlasThenNewTextures) {
 // Mesa reports OpenGL 1.5 (which must be set before the process's first context).
 TEST_F(GLImmediateDrawer, WorksOnOpenGL15) {
     if (!runningOnOpenGL15()) {
+        // This suite and the shared contract's cases for this renderer, again on OpenGL 1.5.
         const testsupport::ProcessResult result = testsupport::runProcess(
-            {std::filesystem::read_symlink("/proc/self/exe").string(), "--gtest_filter=GLImmediateDrawer.*"},
+            {std::filesystem::read_symlink("/proc/self/exe").string(),
+             "--gtest_filter=GLImmediateDrawer.*:Renderers/GLDrawerBase.*/GLImmediateDrawer"},
             {{kVersionOverride, "1.5"}}, 240);
         EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
         EXPECT_NE(result.out.find("[  PASSED  ]"), std::string::npos) << result.out;
