@@ -104,6 +104,44 @@ std::wstring FilePath::getExeDir() {
     return exePath.substr(0, cut);
 }
 
+std::wstring FilePath::getUserDir(const std::wstring& kind, const std::wstring& fallbackName) {
+    const std::wstring home = getHomeDir();
+    const std::wstring fallback = home.empty() ? L"" : join(home, fallbackName);
+    const std::wstring dirsFile = join(getAppDataDir(), L"user-dirs.dirs");
+    if (!FilePath(dirsFile).exists()) {
+        return fallback;
+    }
+    // Lines of the form XDG_MUSIC_DIR="$HOME/Music" or XDG_MUSIC_DIR="/absolute/folder";
+    // the last one for the kind counts, as when the shell reads the file.
+    const std::wstring key = L"XDG_" + kind + L"_DIR=";
+    std::wstring found;
+    UTF8File file(dirsFile);
+    std::wstring line;
+    bool atEnd = false;
+    while (!atEnd) {
+        atEnd = file.readLine(line);
+        const size_t start = line.find_first_not_of(L" \t");
+        if (start == std::wstring::npos || line.compare(start, key.size(), key) != 0) {
+            continue;
+        }
+        std::wstring value = line.substr(start + key.size());
+        while (!value.empty() && (value.back() == L' ' || value.back() == L'\t')) {
+            value.pop_back();
+        }
+        if (value.size() >= 2 && value.front() == L'"' && value.back() == L'"') {
+            value = value.substr(1, value.size() - 2);
+        }
+        if (value.compare(0, 5, L"$HOME") == 0 && (value.size() == 5 || value[5] == separator)) {
+            value = home.empty() ? L"" : home + value.substr(5);
+        }
+        found = value;
+    }
+    if (found.empty() || found.front() != separator) {
+        return fallback;
+    }
+    return withoutTrailingSeparators(found);
+}
+
 std::wstring FilePath::join(const std::wstring& a, const std::wstring& b) {
     std::wstring joined;
     joined.reserve(a.size() + 1 + b.size());

@@ -22,6 +22,11 @@ public:
     // $XDG_CONFIG_HOME when absolute, else $HOME/.config; made (mode 0700) when missing.
     static std::wstring getAppDataDir();
     static std::wstring getExeDir();
+    // The user's folder of a kind the XDG user-dirs name ("MUSIC", "PICTURES", ...): the
+    // XDG_<kind>_DIR line of user-dirs.dirs in the settings base folder, with "$HOME"
+    // substituted; else <home>/<fallbackName> (also when the line names no absolute folder).
+    // Never created here.
+    static std::wstring getUserDir(const std::wstring& kind, const std::wstring& fallbackName);
     static std::vector<std::wstring> getFontDirs();
 
     // a + separator + b, always one separator inserted.

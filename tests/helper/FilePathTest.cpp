@@ -138,6 +138,42 @@ TEST(FilePath, UserFoldersFollowTheEnvironment) {
     setenv("XDG_CONFIG_HOME", savedConfig.c_str(), 1);
 }
 
+// HOME and XDG_CONFIG_HOME are the test's own (TestMain.cpp).
+TEST(FilePath, UserDirsComeFromUserDirsDirsElseTheHomesFolder) {
+    const std::wstring home = FilePath::getHomeDir();
+    const std::filesystem::path dirsFile =
+        std::filesystem::path(FilePath::getAppDataDir()) / "user-dirs.dirs";
+    struct Case {
+        const char* file;  // null: no user-dirs.dirs
+        std::wstring music;
+    };
+    const Case cases[] = {
+        {nullptr, home + L"/Music"},
+        {"# written by xdg-user-dirs-update\nXDG_MUSIC_DIR=\"$HOME/Musik\"\n", home + L"/Musik"},
+        {"XDG_DESKTOP_DIR=\"$HOME/Desktop\"\r\nXDG_MUSIC_DIR=\"/srv/music/\"\r\n", L"/srv/music"},
+        {"  XDG_MUSIC_DIR=\"$HOME\"  \n", home},
+        {"XDG_MUSIC_DIR=\"$HOME/a\"\nXDG_MUSIC_DIR=\"$HOME/b\"\n", home + L"/b"},
+        {"XDG_MUSIC_DIR=$HOME/Unquoted\n", home + L"/Unquoted"},
+        // Nothing usable: the fallback.
+        {"XDG_PICTURES_DIR=\"$HOME/Bilder\"\n", home + L"/Music"},
+        {"XDG_MUSIC_DIR=\"Music\"\n", home + L"/Music"},
+        {"XDG_MUSIC_DIR=\"$HOMEWORK/x\"\n", home + L"/Music"},
+        {"XDG_MUSIC_DIR=\"\"\n", home + L"/Music"},
+        {"# XDG_MUSIC_DIR=\"/commented/out\"\n", home + L"/Music"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file == nullptr ? "(no file)" : c.file);
+        std::filesystem::remove(dirsFile);
+        if (c.file != nullptr) {
+            testsupport::writeBytes(dirsFile, c.file);
+        }
+        LogCapture log;
+        EXPECT_EQ(FilePath::getUserDir(L"MUSIC", L"Music"), c.music);
+        EXPECT_TRUE(log.messages.empty());
+    }
+    std::filesystem::remove(dirsFile);
+}
+
 TEST(FilePath, ExeDirIsTheTestProgramsFolder) {
     const std::wstring exeDir = FilePath::getExeDir();
     ASSERT_FALSE(exeDir.empty());
