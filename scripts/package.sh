@@ -16,9 +16,14 @@ fi
 launcher=()
 if command -v ccache > /dev/null; then
     launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+    # A ccache base_dir makes the compiler see source paths as relative ones ("../engine/…"),
+    # and the shipped program would name those in its log; no rewriting for the release.
+    export CCACHE_BASEDIR=
 fi
+# Debian's flags for a package, less the file-prefix map: the build names sources from the
+# repository's root in the log lines itself, and the map would turn those into "./engine/…".
 buildFlags() {
-    DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get "$1"
+    DEB_BUILD_MAINT_OPTIONS="hardening=+all reproducible=-fixfilepath" dpkg-buildflags --get "$1"
 }
 cmake -S . -B build-package -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
     -DLUNNET_DEBIAN_LAYOUT=ON -DLUNNET_BUILD_TESTS=OFF -DLUNNET_BUILD_BENCH=OFF "${launcher[@]}" \

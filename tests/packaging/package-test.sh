@@ -121,6 +121,9 @@ mkdir -p "$XDG_CONFIG_HOME"
 list=$("$root/usr/bin/lunnet-synth" --list 2>&1)
 check "lunnet-synth --list reads $root/usr/lib/lunnet/pitches" \
     grep -q "^Pitch table from $root/usr/lib/lunnet/pitches: 8 rows x $(ls pitches | wc -l) columns" <<< "$list"
+check "the game's log names its sources from the repository's root" \
+    test "$(grep -ac '^\.\./engine/' <(strings "$root/usr/lib/lunnet/lunnet"))" -eq 0 -a \
+    "$(grep -ac '^engine/helper/UTF8File\.cpp$' <(strings "$root/usr/lib/lunnet/lunnet"))" -eq 1
 help=$(timeout -k 5 30 "$root/usr/games/lunnet" --help 2>&1)
 check "lunnet --help through /usr/games prints the usage text" grep -q '^lunnet -help -w \[val\]' <<< "$help"
 
