@@ -2,9 +2,12 @@
 //   MainAtlas.png    1024 × 512, the six white shapes of the main atlas
 //   PlayerTrail.png  64 × 8, the texture of the player's trail ribbon
 //   DefaultLine.png  8 × 8, the renderer's default line image "-default-line-"
-// Every pixel is white; the shapes live in the alpha channel. The PNGs are committed and
-// compiled into the program, so this only needs running after a change here:
-//   lunnet-image-generator [output folder, default "assets"]
+// Every pixel is white; the shapes live in the alpha channel. It also draws the program's icon
+// from the same shapes, in colour (the white disc among flowers on a dark field):
+//   lunnet-<size>.png  size × size for 48, 64, 128, 256 and 512 pixels
+// The PNGs are committed (the built-in images are compiled into the program, the icons are
+// installed), so this only needs running after a change here, from the repository's root:
+//   lunnet-image-generator [images folder, default "assets"] [icons folder, default "packaging/icons"]
 #include <SDL.h>
 #include <SDL_image.h>
 
@@ -112,15 +115,13 @@ private:
     std::vector<double> slope;
 };
 
-// Draws a round shape centred in the size × size square at (left, top). `fromEdge` lists the
-// alpha of the centre row's pixels from the square's edge inwards; `inside` is the alpha of
-// everything nearer the centre than the last listed pixel. The listed pixels are the curve's
-// points, so the centre row (both rows through the centre of an even square) shows exactly
-// the listed values and every other pixel follows the same curve by its distance from the
-// centre. Alpha falls to 0 within one pixel outside the outermost listed pixel (the square's
-// corners).
-void drawRoundShape(AlphaImage& image, int left, int top, int size, const std::vector<double>& fromEdge,
-                    double inside) {
+// The alpha of a round shape in a size × size square by distance from its centre. `fromEdge`
+// lists the alpha of the centre row's pixels from the square's edge inwards; `inside` is the
+// alpha of everything nearer the centre than the last listed pixel. The listed pixels are the
+// curve's points, so the centre row (both rows through the centre of an even square) shows
+// exactly the listed values and every other pixel follows the same curve by its distance from
+// the centre. Alpha falls to 0 within one pixel outside the outermost listed pixel.
+MonotoneCurve roundProfile(int size, const std::vector<double>& fromEdge, double inside) {
     const double centre = size / 2.0;
     const double rowOffset = (size / 2 + 0.5) - centre;  // 0.5 for an even square, 0 for odd
     std::vector<double> distances;
@@ -135,8 +136,14 @@ void drawRoundShape(AlphaImage& image, int left, int top, int size, const std::v
     }
     distances.push_back(distances.back() + 1.0);
     values.push_back(0.0);
-    const MonotoneCurve curve(distances, values);
+    return MonotoneCurve(distances, values);
+}
 
+// Draws the round shape of `roundProfile` centred in the size × size square at (left, top).
+void drawRoundShape(AlphaImage& image, int left, int top, int size, const std::vector<double>& fromEdge,
+                    double inside) {
+    const double centre = size / 2.0;
+    const MonotoneCurve curve = roundProfile(size, fromEdge, inside);
     for (int y = 0; y < size; ++y) {
         for (int x = 0; x < size; ++x) {
             const double distance = std::hypot(x + 0.5 - centre, y + 0.5 - centre);
@@ -185,25 +192,33 @@ void drawDroplet(AlphaImage& image, int left, int top, int width, int height) {
     }
 }
 
+// The centre-row profiles of the atlas's round shapes, from the square's edge inwards.
+const std::vector<double> kFlowerEdge = {2, 4, 7, 13, 20, 31, 44, 61, 81, 103, 212};
+const std::vector<double> kPlayerBlurEdge = {2,   4,   8,   15,  26,  40,  59,  81,  107, 135,
+                                             161, 186, 206, 223, 235, 243, 249, 252, 254, 254};
+const std::vector<double> kPlayerEdge = {4, 13, 34, 72, 194};
+
+std::vector<double> flowerRingEdge() {
+    std::vector<double> ring = {3, 9, 20, 41, 71, 125};
+    ring.insert(ring.end(), 23, 255.0);
+    ring.insert(ring.end(), {247, 105, 67, 38, 19, 8, 3, 1});
+    return ring;
+}
+
 AlphaImage drawMainAtlas() {
     AlphaImage atlas(1024, 512);
 
     // "FlowerRing", 502 × 502 at (0, 0): a ring, opaque for 23 pixels, clear inside.
-    std::vector<double> ring = {3, 9, 20, 41, 71, 125};
-    ring.insert(ring.end(), 23, 255.0);
-    ring.insert(ring.end(), {247, 105, 67, 38, 19, 8, 3, 1});
-    drawRoundShape(atlas, 0, 0, 502, ring, 0.0);
+    drawRoundShape(atlas, 0, 0, 502, flowerRingEdge(), 0.0);
 
     // "Flower", 128 × 128 at (503, 0): a disc of radius about 53 with a soft halo.
-    drawRoundShape(atlas, 503, 0, 128, {2, 4, 7, 13, 20, 31, 44, 61, 81, 103, 212}, 255.0);
+    drawRoundShape(atlas, 503, 0, 128, kFlowerEdge, 255.0);
 
     // "PlayerBlur", 64 × 64 at (632, 0): a blurred disc, opaque within a radius of about 12.
-    drawRoundShape(atlas, 632, 0, 64,
-                   {2, 4, 8, 15, 26, 40, 59, 81, 107, 135, 161, 186, 206, 223, 235, 243, 249, 252, 254, 254},
-                   255.0);
+    drawRoundShape(atlas, 632, 0, 64, kPlayerBlurEdge, 255.0);
 
     // "Player", 55 × 55 at (697, 0): a disc of radius about 23 with a 4-pixel soft edge.
-    drawRoundShape(atlas, 697, 0, 55, {4, 13, 34, 72, 194}, 255.0);
+    drawRoundShape(atlas, 697, 0, 55, kPlayerEdge, 255.0);
 
     // "PlayerBullet", 32 × 53 at (753, 0).
     drawDroplet(atlas, 753, 0, 32, 53);
@@ -215,11 +230,9 @@ AlphaImage drawMainAtlas() {
 
 // Every row the same: a ramp up over 20 pixels, 24 opaque pixels, the ramp down again.
 AlphaImage drawPlayerTrail() {
-    const std::vector<double> ramp = {2,   4,   8,   15,  26,  40,  59,  81,  107, 135,
-                                      161, 186, 206, 223, 235, 243, 249, 252, 254, 254};
-    std::vector<double> row = ramp;
+    std::vector<double> row = kPlayerBlurEdge;
     row.insert(row.end(), 24, 255.0);
-    row.insert(row.end(), ramp.rbegin(), ramp.rend());
+    row.insert(row.end(), kPlayerBlurEdge.rbegin(), kPlayerBlurEdge.rend());
 
     AlphaImage trail(64, 8);
     for (int y = 0; y < trail.height; ++y) {
@@ -242,17 +255,173 @@ AlphaImage drawDefaultLine() {
     return line;
 }
 
+struct Colour {
+    double red;
+    double green;
+    double blue;
+};
+
+// Hue, saturation and lightness in 0 … 1 to RGB, the formula the game colours its field with.
+Colour hsl(double hue, double saturation, double lightness) {
+    const double q =
+        lightness < 0.5 ? lightness * (1.0 + saturation) : lightness + saturation - lightness * saturation;
+    const double p = 2.0 * lightness - q;
+    const auto channel = [&](double t) {
+        t -= std::floor(t);
+        if (t < 1.0 / 6.0)
+            return p + (q - p) * 6.0 * t;
+        if (t < 0.5)
+            return q;
+        if (t < 2.0 / 3.0)
+            return p + (q - p) * (2.0 / 3.0 - t) * 6.0;
+        return p;
+    };
+    return {channel(hue + 1.0 / 3.0), channel(hue), channel(hue - 1.0 / 3.0)};
+}
+
+// An RGBA image: an opaque picture (layers laid over each other) cut out by a coverage mask.
+class ColourImage {
+public:
+    explicit ColourImage(int size) : size(size), pixels(static_cast<size_t>(size * size)) {}
+
+    // Lays `colour` over the pixel with opacity `alpha` (0 … 1), as the game blends its images.
+    void blend(int x, int y, const Colour& colour, double alpha) {
+        Pixel& pixel = pixels[static_cast<size_t>(y * size + x)];
+        const double a = std::clamp(alpha, 0.0, 1.0);
+        pixel.colour.red += (colour.red - pixel.colour.red) * a;
+        pixel.colour.green += (colour.green - pixel.colour.green) * a;
+        pixel.colour.blue += (colour.blue - pixel.colour.blue) * a;
+    }
+
+    void setCoverage(int x, int y, double coverage) {
+        pixels[static_cast<size_t>(y * size + x)].coverage = std::clamp(coverage, 0.0, 1.0);
+    }
+
+    bool savePNG(const std::string& path) const {
+        SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, size, size, 32, SDL_PIXELFORMAT_RGBA32);
+        if (surface == nullptr) {
+            std::fprintf(stderr, "Could not create a surface: %s\n", SDL_GetError());
+            return false;
+        }
+        const auto byte = [](double value) {
+            return static_cast<unsigned char>(std::lround(std::clamp(value, 0.0, 1.0) * 255.0));
+        };
+        auto* bytes = static_cast<unsigned char*>(surface->pixels);
+        for (int y = 0; y < size; ++y) {
+            unsigned char* row = bytes + static_cast<size_t>(y) * surface->pitch;
+            for (int x = 0; x < size; ++x) {
+                const Pixel& pixel = pixels[static_cast<size_t>(y * size + x)];
+                row[x * 4 + 0] = byte(pixel.colour.red);
+                row[x * 4 + 1] = byte(pixel.colour.green);
+                row[x * 4 + 2] = byte(pixel.colour.blue);
+                row[x * 4 + 3] = byte(pixel.coverage);
+            }
+        }
+        const bool saved = IMG_SavePNG(surface, path.c_str()) == 0;
+        if (!saved) {
+            std::fprintf(stderr, "Could not write %s: %s\n", path.c_str(), SDL_GetError());
+        }
+        SDL_FreeSurface(surface);
+        return saved;
+    }
+
+    const int size;
+
+private:
+    struct Pixel {
+        Colour colour{0.0, 0.0, 0.0};
+        double coverage = 0.0;
+    };
+    std::vector<Pixel> pixels;
+};
+
+// Lays one of the atlas's round shapes over the icon, tinted and scaled so that its square of
+// `shapeSize` pixels spans 2 × `radius` icon pixels around (centreX, centreY), as the game
+// draws its images. Coordinates in icon pixels.
+void blendRoundShape(ColourImage& image, const MonotoneCurve& profile, int shapeSize, double centreX,
+                     double centreY, double radius, const Colour& colour, double alpha) {
+    const double shapePerPixel = shapeSize / (2.0 * radius);
+    for (int y = 0; y < image.size; ++y) {
+        for (int x = 0; x < image.size; ++x) {
+            const double distance = std::hypot(x + 0.5 - centreX, y + 0.5 - centreY) * shapePerPixel;
+            if (distance < shapeSize) {
+                image.blend(x, y, colour, alpha * profile(distance) / 255.0);
+            }
+        }
+    }
+}
+
+// The icon: a rounded tile of the game's field, darkened so the white disc stands out, with
+// flowers of the game's pastel colours (saturation 0.5, lightness 0.85) at several growth
+// stages, one flower's ring spreading, and the player's disc in its glow near the middle.
+// Drawn on a 256-unit grid scaled to `size` pixels.
+ColourImage drawIcon(int size) {
+    ColourImage icon(size);
+    const double unit = size / 256.0;
+
+    // The tile: 240 units square with corners of radius 44, its edge anti-aliased over one
+    // pixel; the field darkens a little towards the bottom.
+    const double tileMin = 8.0 * unit;
+    const double tileMax = 248.0 * unit;
+    const double corner = 44.0 * unit;
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            const double px = x + 0.5;
+            const double py = y + 0.5;
+            const double dx = std::max({tileMin + corner - px, px - (tileMax - corner), 0.0});
+            const double dy = std::max({tileMin + corner - py, py - (tileMax - corner), 0.0});
+            const double outside = std::hypot(dx, dy) - corner;
+            icon.setCoverage(x, y, 0.5 - outside);
+            const double depth = (py - tileMin) / (tileMax - tileMin);
+            icon.blend(x, y, hsl(0.62, 0.25, 0.26 - 0.08 * depth), 1.0);
+        }
+    }
+
+    struct IconFlower {
+        double x, y, radius, hue;
+    };
+    const IconFlower flowers[] = {
+        {66, 70, 38, 0.93},  {184, 58, 28, 0.12},  {198, 172, 42, 0.52},
+        {70, 190, 30, 0.31}, {140, 222, 16, 0.74}, {226, 108, 14, 0.02},
+    };
+    const MonotoneCurve flowerProfile = roundProfile(128, kFlowerEdge, 255.0);
+    const MonotoneCurve ringProfile = roundProfile(502, flowerRingEdge(), 0.0);
+    const MonotoneCurve glowProfile = roundProfile(64, kPlayerBlurEdge, 255.0);
+    const MonotoneCurve playerProfile = roundProfile(55, kPlayerEdge, 255.0);
+
+    // The blue flower's ring, half faded, under the flowers.
+    const IconFlower& ringing = flowers[2];
+    blendRoundShape(icon, ringProfile, 502, ringing.x * unit, ringing.y * unit, 84.0 * unit,
+                    hsl(ringing.hue, 0.5, 0.85), 0.45);
+    for (const IconFlower& flower : flowers) {
+        blendRoundShape(icon, flowerProfile, 128, flower.x * unit, flower.y * unit, flower.radius * unit,
+                        hsl(flower.hue, 0.5, 0.85), 1.0);
+    }
+    const Colour white{1.0, 1.0, 1.0};
+    blendRoundShape(icon, glowProfile, 64, 124.0 * unit, 124.0 * unit, 50.0 * unit, white, 0.35);
+    blendRoundShape(icon, playerProfile, 55, 124.0 * unit, 124.0 * unit, 30.0 * unit, white, 1.0);
+    return icon;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const std::string folder = argc > 1 ? argv[1] : "assets";
+    const std::string iconFolder = argc > 2 ? argv[2] : "packaging/icons";
     IMG_Init(IMG_INIT_PNG);
-    const bool saved = drawMainAtlas().savePNG(folder + "/MainAtlas.png") &&
-                       drawPlayerTrail().savePNG(folder + "/PlayerTrail.png") &&
-                       drawDefaultLine().savePNG(folder + "/DefaultLine.png");
-    IMG_Quit();
+    bool saved = drawMainAtlas().savePNG(folder + "/MainAtlas.png") &&
+                 drawPlayerTrail().savePNG(folder + "/PlayerTrail.png") &&
+                 drawDefaultLine().savePNG(folder + "/DefaultLine.png");
     if (saved) {
         std::printf("Wrote MainAtlas.png, PlayerTrail.png and DefaultLine.png to %s\n", folder.c_str());
     }
+    for (const int size : {48, 64, 128, 256, 512}) {
+        const std::string name = "lunnet-" + std::to_string(size) + ".png";
+        saved = saved && drawIcon(size).savePNG(iconFolder + "/" + name);
+        if (saved) {
+            std::printf("Wrote %s to %s\n", name.c_str(), iconFolder.c_str());
+        }
+    }
+    IMG_Quit();
     return saved ? 0 : 1;
 }

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs the Debian packages Lunnet needs to build, run and test.
+# Installs the Debian packages Lunnet needs to build, run, test and package.
 # Does nothing when everything is already there.
 #   setup-deps.sh           the GCC build
 #   setup-deps.sh --clang   also clang and its sanitizer and libFuzzer runtimes
@@ -13,6 +13,7 @@ packages=(
   portaudio19-dev libvorbis-dev libreaderwriterqueue-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool imagemagick
+  dpkg-dev file desktop-file-utils appstream lintian
 )
 for arg in "$@"; do
   case "$arg" in

@@ -2,7 +2,7 @@
 # Installs what is missing, builds Lunnet and runs every test (under Xvfb, with SDL's dummy
 # audio driver, so no screen or sound card is needed): through CTest, one process per test, and
 # then each test program (the engine's and the game's) once as one process in a shuffled order.
-#   test.sh           the normal build's suite
+#   test.sh           the normal build's suite, then the Debian package's test (where dpkg-deb is)
 #   test.sh --asan    also the AddressSanitizer + UndefinedBehaviorSanitizer build
 #   test.sh --tsan    also the ThreadSanitizer build
 #   test.sh --clang   also the build with clang (build-clang)
@@ -65,6 +65,8 @@ else
 fi
 
 runSuite build-test
+# Builds the package in build-package/ and checks it; it installs nothing.
+./tests/packaging/package-test.sh
 
 for sanitizer in "${sanitizers[@]}"; do
     case "$sanitizer" in

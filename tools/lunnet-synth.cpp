@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/helper/DebugLog.h"
+#include "engine/helper/FilePath.h"
 #include "engine/helper/UTF8File.h"
 #include "src/music/ThrumvaleSounder.h"
 #include "tools/synth/SynthOptions.h"
@@ -39,7 +40,8 @@ const char* const kUsage =
     "\n"
     "  --out FILE       the WAV file to write: 44100 Hz stereo, 16-bit PCM\n"
     "  --float          write 32-bit float samples instead\n"
-    "  --pitches DIR    the folder of pitch files (default: pitches beside this program)\n"
+    "  --pitches DIR    the folder of pitch files (default: pitches beside this program, else the\n"
+    "                   game's installed pitch folder)\n"
     "  --seconds S      length of the file (default: the last event plus 2 s)\n"
     "  --block FRAMES   largest buffer asked of the sounder (default 4096)\n"
     "  --list           print the loaded pitch table and exit\n"
@@ -123,6 +125,23 @@ void listPitchTable(const ThrumvaleSounder& sounder, const std::wstring& folder)
     }
 }
 
+// The game's pitch folder: beside this program in a build tree, where the game finds it too.
+// Installed, this program sits in <prefix>/bin and the game's pitches in
+// <prefix>/LUNNET_INSTALLED_PITCH_DIR, which the build passes relative to the prefix so that
+// an installed tree may be moved.
+std::wstring defaultPitchDirectory() {
+    const std::wstring beside = ThrumvaleSounder::getDefaultPitchDirectory();
+#ifdef LUNNET_INSTALLED_PITCH_DIR
+    if (!FilePath(beside).exists()) {
+        const std::wstring prefix = FilePath(FilePath::getExeDir()).getParent();
+        std::wstring installed;
+        UTF8File::charToWstring(LUNNET_INSTALLED_PITCH_DIR, installed);
+        return FilePath::join(prefix, installed);
+    }
+#endif
+    return beside;
+}
+
 // A usage error: one line on standard error, exit status 2.
 int usageError(const std::string& message) {
     std::fprintf(stderr, "lunnet-synth: %s\n", message.c_str());
@@ -153,7 +172,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "lunnet-synth: %s\n", text.c_str());
     });
 
-    std::wstring folder = ThrumvaleSounder::getDefaultPitchDirectory();
+    std::wstring folder = defaultPitchDirectory();
     if (options.pitches) {
         UTF8File::charToWstring(*options.pitches, folder);
     }

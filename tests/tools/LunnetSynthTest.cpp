@@ -100,8 +100,8 @@ protected:
         writeBytes(dir / "full" / "a.txt", "440\n550\n660\n770\n880\n990\n1100\n1210\n");
     }
 
-    ToolRun runTool(const std::vector<std::string>& args) {
-        std::string command = quote(kTool);
+    ToolRun runTool(const std::vector<std::string>& args, const std::string& program = kTool) {
+        std::string command = quote(program);
         for (const std::string& arg : args) {
             command += " " + quote(arg);
         }
@@ -222,6 +222,43 @@ TEST_F(LunnetSynthTest, ListLeavesOutPitchesThatRoundToZero) {
     EXPECT_NE(result.out.find("row 1:        -\nrow 2:   550.00\n"), std::string::npos) << result.out;
     EXPECT_EQ(result.out.find(" 0.00"), std::string::npos) << result.out;
     EXPECT_NE(result.err.find("Skipping line 2 of "), std::string::npos) << result.err;
+}
+
+// Without --pitches: the folder beside the program (the build tree), else, installed in
+// <prefix>/bin, the game's pitch folder <prefix>/lib/lunnet/pitches.
+TEST_F(LunnetSynthTest, DefaultPitchFolderIsBesideTheProgramElseTheInstalledGames) {
+    struct Case {
+        const char* name;
+        bool beside;
+        bool installed;
+        const char* folder;  // below the prefix
+        const char* table;
+    };
+    const Case cases[] = {
+        {"both", true, true, "bin/pitches", "8 rows x 2 columns"},
+        {"installed only", false, true, "lib/lunnet/pitches", "8 rows x 1 columns"},
+        {"neither", false, false, "lib/lunnet/pitches", "8 rows x 1 columns"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path prefix = dir / c.name;
+        std::filesystem::create_directories(prefix / "bin");
+        std::filesystem::copy_file(kTool, prefix / "bin" / "lunnet-synth");
+        if (c.beside) {
+            std::filesystem::copy(pitches(), prefix / "bin" / "pitches");
+        }
+        if (c.installed) {
+            std::filesystem::create_directories(prefix / "lib" / "lunnet");
+            std::filesystem::copy(fullPitches(), prefix / "lib" / "lunnet" / "pitches");
+        }
+        const ToolRun result = runTool({"--list"}, (prefix / "bin" / "lunnet-synth").string());
+        ASSERT_EQ(result.status, 0) << result.err;
+        const std::string expected = "Pitch table from " + (prefix / c.folder).string() + ": " + c.table;
+        EXPECT_EQ(result.out.rfind(expected, 0), 0u) << result.out;
+        // A missing folder is the sounder's to report (it plays its built-in column).
+        EXPECT_EQ(result.err.find("No pitch files loaded") != std::string::npos, !c.installed && !c.beside)
+            << result.err;
+    }
 }
 
 TEST_F(LunnetSynthTest, BadArgumentsGiveOneLineAndStatusTwo) {
