@@ -899,7 +899,6 @@ void askForWorld(FakeApplication& application, const std::wstring& value) {
     settings.handleParam(world, value);
 }
 
-
 // The world asked for with --world is built whatever the random source did before, and the log
 // names it; without one (or with a bad one) the world of the current second is built.
 TEST_F(GamePlayState, BuildsTheWorldOfTheSecondAskedFor) {
