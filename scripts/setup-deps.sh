@@ -10,7 +10,7 @@ packages=(
   libsdl2-dev libsdl2-image-dev libx11-dev
   libglew-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri
   libfreetype-dev libfontconfig-dev fonts-dejavu-core
-  portaudio19-dev libvorbis-dev libreaderwriterqueue-dev
+  portaudio19-dev libvorbis-dev libreaderwriterqueue-dev libpng-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool imagemagick
   dpkg-dev file desktop-file-utils appstream lintian

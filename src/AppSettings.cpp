@@ -1,11 +1,19 @@
 #include "src/AppSettings.h"
 
+#include <cstdint>
+
 #include "engine/SDL2.0Backend/Application.h"
 #include "engine/SDL2.0Backend/GlobalData.h"
+#include "engine/helper/DebugLog.h"
 #include "engine/helper/KeyManager.h"
 #include "engine/sound/Sounder.h"
 #include "src/music/ThrumvaleSounder.h"
 #include "src/play/GamePlayState.h"
+#include "src/play/GameRandom.h"
+
+void AppSettings::registerParams(CmdLineParams& params) {
+    params.addParam(L"world", L"--world", L"-world", true, L"", this, false, false);
+}
 
 void AppSettings::initialise(Application& application, KeyManager& keyManager) {
     drawingAreaWidth = 1280;
@@ -21,6 +29,7 @@ void AppSettings::initialise(Application& application, KeyManager& keyManager) {
     keyManager.bind(L"Escape", L"Escape", true);
     keyManager.bind(L"Action", L"Space", true);
     keyManager.bind(L"Action", L"z", true);
+    keyManager.bind(L"Postcard", L"F12", true);
 }
 
 std::shared_ptr<Sounder> AppSettings::createSounder() {
@@ -32,5 +41,19 @@ std::shared_ptr<GlobalData> AppSettings::createGlobalData() {
 }
 
 void AppSettings::handleParam(const CmdLineParam& param, const std::wstring& value) {
+    if (param.name == L"world" && !GameRandom::parseSeed(value)) {
+        LOG(L"AppSettings: Ignoring --world \"" << value << L"\": not a whole number of seconds from "
+                                                << INT32_MIN << L" to " << INT32_MAX
+                                                << L". Building the world of the current second.");
+        return;
+    }
     parameters.emplace(param.name, value);
+}
+
+std::optional<std::int32_t> AppSettings::getWorld() const {
+    const auto found = parameters.find(L"world");
+    if (found == parameters.end()) {
+        return std::nullopt;
+    }
+    return GameRandom::parseSeed(found->second);
 }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/SDL2.0Backend/GameSettings.h"
@@ -25,6 +27,9 @@ public:
     }
 #endif
 
+    // "--world N" / "-world N": build the world of calendar second N instead of the current
+    // one. For one run only: neither remembered in config.txt nor listed in the usage text.
+    void registerParams(CmdLineParams& params) override;
     // Called once by the application before the command line is parsed.
     void initialise(Application& application, KeyManager& keyManager) override;
     std::shared_ptr<Sounder> createSounder() override;
@@ -32,7 +37,12 @@ public:
     // The main atlas and the player's trail (GameResources.cpp).
     void registerResources(ResourceRegistry& registry) override;
 
+    // Keeps the first value given for each parameter. A "world" that is no whole number of
+    // seconds the random source takes is logged and left out.
     void handleParam(const CmdLineParam& param, const std::wstring& value) override;
+
+    // The second whose world "--world" asked for; empty without a usable one.
+    [[nodiscard]] std::optional<std::int32_t> getWorld() const;
 
     std::map<std::wstring, std::wstring> parameters;
 };

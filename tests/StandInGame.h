@@ -30,6 +30,7 @@ public:
         keyManager.bind(L"Escape", L"Escape", true);
         keyManager.bind(L"Action", L"Space", true);
         keyManager.bind(L"Action", L"z", true);
+        keyManager.bind(L"Postcard", L"F12", true);
     }
     std::shared_ptr<Sounder> createSounder() override { return nullptr; }
     std::shared_ptr<GlobalData> createGlobalData() override { return std::make_shared<GlobalData>(); }

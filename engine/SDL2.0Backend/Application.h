@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class AudioDevice;
 class CmdLineParams;
@@ -16,6 +18,10 @@ class ResourceRegistry;
 // except `fillAudioBuffers`, which the audio device calls on its own thread.
 class Application {
 public:
+    // Receives the pixels of a drawn frame: width × height pixels of 3 bytes (R, G, B), rows
+    // tightly packed, bottom row first (Drawer::readPixels).
+    using FrameReceiver = std::function<void(std::vector<unsigned char>&& rgb, int width, int height)>;
+
     virtual ~Application() = default;
 
     // Start-up; a failure or the help flag requests quit, so `run` then returns at once.
@@ -44,4 +50,8 @@ public:
     // Stops the current device and hands the application's callback to the new one; neither
     // starts the new device nor touches the sounder.
     virtual void setAudioDevice(std::shared_ptr<AudioDevice> device) = 0;
+    // Reads the next frame drawn, exactly as the window will show it (after the state has
+    // drawn, before the buffers are swapped), and hands it to `receive` on the main thread.
+    // While the window is hidden the request waits for the next frame drawn.
+    virtual void captureFrame(FrameReceiver receive) = 0;
 };

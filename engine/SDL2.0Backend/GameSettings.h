@@ -27,6 +27,9 @@ public:
     // The executable's name as the usage line shows it.
     [[nodiscard]] virtual std::wstring getExecutableName() const = 0;
 
+    // Called once by the application after it has registered its own parameters: registers the
+    // game's, with the settings (or another object of the game's) as their callback.
+    virtual void registerParams(CmdLineParams& /*params*/) {}
     // Called once by the application before the command line is parsed: registers the state
     // creators and binds the default keys.
     virtual void initialise(Application& application, KeyManager& keyManager) = 0;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <thread>
 
 #include "engine/SDL2.0Backend/GameState.h"
 #include "engine/SDL2.0Backend/GlobalData.h"
@@ -106,6 +107,7 @@ void SDL2_0Application::init(CmdLineParams& params) {
     params.addParam(L"audioAPI", L"--audio-api", L"-a", true, L"SDL", this);
     params.addParam(L"debug", L"--debug", L"-debug", false, L"0", this);
     params.addParam(L"help", L"--help", L"-help", false, L"0", this);
+    settings->registerParams(params);
 
     settings->initialise(*this, keyManager);
     LOG(L"SDL2.0Application: Initialised AppSettings.");
@@ -281,6 +283,7 @@ bool SDL2_0Application::initVideo() {
         }
     }
     LOG(L"SDL2.0Application: Initialised " << joysticks.size() << L" joysticks.");
+    updateRefreshRate();
     return true;
 }
 
@@ -389,6 +392,10 @@ void SDL2_0Application::run() {
 }
 
 void SDL2_0Application::runFrame() {
+    const FramePacer::Clock::time_point began = pacer.beginFrame(FramePacer::Clock::now());
+    if (window != nullptr && !windowShown) {
+        waitForEvents(began);
+    }
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0) {
         dispatchEvent(event);
@@ -399,16 +406,76 @@ void SDL2_0Application::runFrame() {
     lastTicks = now;
     advanceClock(elapsed);
 
-    if (drawer) {
-        drawer->beginFrame();
-        if (currentState) {
-            currentState->draw(drawer, accumulator / kStepSeconds);
+    if (window == nullptr) {
+        drawFrame();
+        return;
+    }
+    if (!windowShown) {
+        return;
+    }
+    drawFrame();
+    SDL_GL_SwapWindow(window);
+    if (const auto restUntil = pacer.endFrame(FramePacer::Clock::now())) {
+        std::this_thread::sleep_until(*restUntil);
+    }
+}
+
+void SDL2_0Application::drawFrame() {
+    if (!drawer) {
+        return;
+    }
+    drawer->beginFrame();
+    if (currentState) {
+        currentState->draw(drawer, accumulator / kStepSeconds);
+    }
+    drawer->endFrame();
+    if (frameReceivers.empty()) {
+        return;
+    }
+    // Requests made by the receivers themselves wait for the next frame.
+    std::vector<FrameReceiver> receivers;
+    receivers.swap(frameReceivers);
+    std::vector<unsigned char> rgb;
+    drawer->readPixels(rgb);
+    const float* size = drawer->getWindowSize();
+    const int frameWidth = static_cast<int>(size[0]);
+    const int frameHeight = static_cast<int>(size[1]);
+    for (size_t i = 0; i < receivers.size(); ++i) {
+        if (i + 1 == receivers.size()) {
+            receivers[i](std::move(rgb), frameWidth, frameHeight);
+        } else {
+            receivers[i](std::vector<unsigned char>(rgb), frameWidth, frameHeight);
         }
-        drawer->endFrame();
     }
-    if (window != nullptr) {
-        SDL_GL_SwapWindow(window);
+}
+
+void SDL2_0Application::waitForEvents(FramePacer::Clock::time_point frameBegan) {
+    // Whole milliseconds, rounded down (at least one): passes a little shorter than a step keep
+    // the simulation at its pace, where longer ones would now and then lose a step.
+    const auto left = frameBegan + pacer.getPeriod() - FramePacer::Clock::now();
+    const auto milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(left).count();
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, static_cast<int>(std::max<long long>(milliseconds, 1))) != 0) {
+        dispatchEvent(event);
     }
+}
+
+void SDL2_0Application::updateRefreshRate() {
+    SDL_DisplayMode mode{};
+    const int display = SDL_GetWindowDisplayIndex(window);
+    pacer.setRefreshRate(display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 ? mode.refresh_rate
+                                                                                        : 0);
+}
+
+void SDL2_0Application::captureFrame(FrameReceiver receive) {
+    // Bounded: without a drawer (or while the window stays hidden) nothing reads them.
+    constexpr size_t kMaxWaiting = 16;
+    if (frameReceivers.size() >= kMaxWaiting) {
+        LOG(L"SDL2.0Application: " << kMaxWaiting
+                                   << L" frame captures are already waiting; ignoring another.");
+        return;
+    }
+    frameReceivers.push_back(std::move(receive));
 }
 
 void SDL2_0Application::advanceClock(float elapsed) {
@@ -459,6 +526,27 @@ void SDL2_0Application::dispatchEvent(const SDL_Event& event) {
     switch (event.type) {
         case SDL_QUIT:
             quitRequested = true;
+            break;
+        case SDL_WINDOWEVENT:
+            switch (event.window.event) {
+                case SDL_WINDOWEVENT_MINIMIZED:
+                case SDL_WINDOWEVENT_HIDDEN:
+                    windowShown = false;
+                    break;
+                case SDL_WINDOWEVENT_SHOWN:
+                case SDL_WINDOWEVENT_EXPOSED:
+                case SDL_WINDOWEVENT_RESTORED:
+                case SDL_WINDOWEVENT_MAXIMIZED:
+                    windowShown = true;
+                    break;
+                case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+                    if (window != nullptr) {
+                        updateRefreshRate();
+                    }
+                    break;
+                default:
+                    break;
+            }
             break;
         case SDL_KEYDOWN:
         case SDL_KEYUP: {

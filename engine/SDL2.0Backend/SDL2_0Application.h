@@ -13,6 +13,7 @@
 #include "engine/SDL2.0Backend/ResourceRegistry.h"
 #include "engine/SDL2.0Backend/SDL2_0KeyManager.h"
 #include "engine/helper/CmdLineParams.h"
+#include "engine/helper/FramePacer.h"
 #include "engine/sound/AudioDevice.h"
 
 class Drawer;
@@ -47,6 +48,7 @@ public:
     const float* getDrawingAreaSize() override { return drawingAreaSize; }
     std::shared_ptr<AudioDevice>& getAudioDevice() override { return audioDevice; }
     void setAudioDevice(std::shared_ptr<AudioDevice> device) override;
+    void captureFrame(FrameReceiver receive) override;
 
     void handleParam(const CmdLineParam& param, const std::wstring& value) override;
     void fillBuffers(const float* input, float* output, int frames) override;
@@ -58,10 +60,15 @@ public:
     [[nodiscard]] bool isHelpRequested() const { return helpRequested; }
 
     // One pass of the event loop: events, at most one update, one drawn frame. `run` repeats
-    // it; tests call it directly.
+    // it; tests call it directly. A frame much shorter than the display's refresh period (no
+    // vertical sync) is followed by a rest for the rest of the period (FramePacer). While the
+    // window is minimised or hidden nothing is drawn: the pass waits up to a period for events
+    // and runs the clock, so the simulation and the music go on at their pace.
     void runFrame();
     void dispatchEvent(const SDL_Event& event);
 
+    // False while the window is minimised or hidden.
+    [[nodiscard]] bool isWindowShown() const { return windowShown; }
     [[nodiscard]] float getSmoothedFrameTime() const { return smoothedFrameTime; }
     [[nodiscard]] float getAccumulator() const { return accumulator; }
     [[nodiscard]] std::shared_ptr<GameState>& getCurrentState() { return currentState; }
@@ -87,6 +94,11 @@ private:
     void useSystemWindowSize(int& drawableWidth, int& drawableHeight);
     void initAudio();
     void mapToDrawingArea(int x, int y, float out[2]) const;
+    // The drawing half of a frame, and the reading of captured frames.
+    void drawFrame();
+    // Hidden: waits for the first event up to the rest of the period.
+    void waitForEvents(FramePacer::Clock::time_point frameBegan);
+    void updateRefreshRate();
 
     SDL_Window* window = nullptr;
     SDL_GLContext glContext = nullptr;
@@ -116,6 +128,9 @@ private:
     std::wstring audioApiName = L"SDL";
     bool helpRequested = false;
     bool vsync = true;
+    FramePacer pacer;
+    bool windowShown = true;
+    std::vector<FrameReceiver> frameReceivers;
 
     bool failedStartup = false;
     bool sdlInitialised = false;

@@ -21,6 +21,11 @@ struct CmdLineParam {
     bool takesValue = false;  // the argument after the parameter is its value
     std::wstring defaultValue;
     CmdLineCallback* callback = nullptr;  // not owned, may be null
+    // False for a parameter that applies to one run only: config.txt neither stores it nor
+    // gives it.
+    bool remembered = true;
+    // False keeps the parameter out of the usage text (the README documents it instead).
+    bool listed = true;
 };
 
 // The table of command-line parameters. Parsing merges the arguments with the settings file
@@ -34,7 +39,8 @@ public:
     explicit CmdLineParams(std::vector<std::wstring> arguments);
 
     void addParam(const std::wstring& name, const std::wstring& longForm, const std::wstring& shortForm,
-                  bool takesValue, const std::wstring& defaultValue, CmdLineCallback* callback);
+                  bool takesValue, const std::wstring& defaultValue, CmdLineCallback* callback,
+                  bool remembered = true, bool listed = true);
     void parse();
     // Puts config.txt back as it was before the last parse rewrote it (removes it when there
     // was none): a start-up that failed must not remember the values that made it fail.

@@ -179,6 +179,22 @@ bool FilePath::createDirectory() const {
     return mkdir(toNarrow(path).c_str(), 0777) == 0;
 }
 
+bool FilePath::createDirectories() const {
+    if (path.empty()) {
+        return false;
+    }
+    if (exists()) {
+        return isDirectory();
+    }
+    const std::wstring parent = getParent();
+    // The root and a bare name have no parent of their own to make.
+    if (!parent.empty() && parent != path && !FilePath(parent).exists()) {
+        FilePath(parent).createDirectories();
+    }
+    createDirectory();
+    return exists() && isDirectory();
+}
+
 std::wstring FilePath::getParent() const {
     const size_t cut = path.rfind(separator);
     if (cut == std::wstring::npos) {

@@ -36,6 +36,8 @@ public:
     [[nodiscard]] bool isDirectory() const;
     // One level only; false when it fails, also when the folder already exists.
     bool createDirectory() const;
+    // Every missing level, parents first; true when the path is a folder afterwards.
+    bool createDirectories() const;
 
     [[nodiscard]] std::wstring getParent() const;
     [[nodiscard]] std::wstring getFileName() const;

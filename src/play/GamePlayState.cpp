@@ -7,11 +7,13 @@
 #include "engine/SDL2.0Backend/Application.h"
 #include "engine/drawing/Drawer.h"
 #include "engine/helper/DebugLog.h"
+#include "src/AppSettings.h"
 #include "src/play/Flower.h"
 #include "src/play/FlowerRing.h"
 #include "src/play/GameMath.h"
 #include "src/play/GameRandom.h"
 #include "src/play/PlayerBullet.h"
+#include "src/play/PostcardWriter.h"
 #include "src/play/Seed.h"
 #include "src/music/ThrumvaleSounder.h"
 
@@ -49,6 +51,19 @@ int cellIndexAlong(float coordinate) {
     return static_cast<int>(cell);
 }
 
+// The second --world asked for, else the current one; a random source seeded already (by a
+// test) is left as it is.
+std::int32_t chooseWorld(Application* application) {
+    const auto* settings =
+        application != nullptr ? dynamic_cast<AppSettings*>(&application->getSettings()) : nullptr;
+    if (const auto asked = settings != nullptr ? settings->getWorld() : std::nullopt) {
+        GameRandom::seed(*asked);
+    } else if (!GameRandom::isSeeded()) {
+        GameRandom::seedFromClock();
+    }
+    return GameRandom::getSeed();
+}
+
 float distanceBetween(const float a[2], const float b[2]) {
     const float dx = a[0] - b[0];
     const float dy = a[1] - b[1];
@@ -59,6 +74,8 @@ float distanceBetween(const float a[2], const float b[2]) {
 
 GamePlayState::GamePlayState(Application* owner, std::shared_ptr<Sounder> sounder)
     : GameState(owner, sounder), music(std::dynamic_pointer_cast<ThrumvaleSounder>(sounder)) {
+    worldSecond = chooseWorld(owner);
+    LOG(L"GamePlayState: World " << worldSecond);
     if (!music) {
         LOG(L"GamePlayState: The sounder is " << (sounder ? L"not the game's music" : L"missing")
                                               << L"; the game plays without notes.");
@@ -324,6 +341,14 @@ void GamePlayState::draw(std::shared_ptr<Drawer>& drawerPointer, float /*interpo
 void GamePlayState::keyDown(const std::wstring& action, const std::wstring& /*keyName*/, int /*modifier*/) {
     if (action == L"Escape" && application != nullptr) {
         quit();
+    } else if (action == L"Postcard" && application != nullptr) {
+        if (!postcards) {
+            postcards = std::make_shared<PostcardWriter>();
+        }
+        application->captureFrame([writer = postcards, world = worldSecond](std::vector<unsigned char>&& rgb,
+                                                                            int width, int height) {
+            writer->save(std::move(rgb), width, height, world);
+        });
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 class Flower;
 class FlowerRing;
 class PlayerBullet;
+class PostcardWriter;
 class Seed;
 class ThrumvaleSounder;
 
@@ -29,6 +31,10 @@ struct GridCell {
 // disc. The player fires while it moves; bullets and rings make flowers send out rings and
 // play notes, flowers grow, seed and die. Seeds plant flowers only while the world holds
 // fewer than its planted field had. There is no goal: the state runs until "Escape".
+//
+// The world is that of one calendar second: the random source starts from the second asked for
+// with --world (AppSettings), else from the current one, unless something seeded it already
+// (tests do). "Postcard" saves the frame on screen as a PNG named after that second.
 //
 // Time is counted in update steps (60 per second); every entity advances one step per
 // `update`. The lists are walked from the back wherever an element may be removed during the
@@ -54,7 +60,8 @@ public:
     // The background of the player's cell, then bullets, blobs, flowers, rings, seeds and the
     // player, with the camera centred on the player. The interpolation is not used.
     void draw(std::shared_ptr<Drawer>& drawer, float interpolation) override;
-    // "Escape" quits; every other action is ignored.
+    // "Escape" quits; "Postcard" saves the next frame drawn (PostcardWriter); every other
+    // action is ignored.
     void keyDown(const std::wstring& action, const std::wstring& keyName, int modifier) override;
     // The pointer as a relative device: the offset from the centre of the drawing area moves
     // the player's target, and the pointer goes back to the centre.
@@ -95,6 +102,10 @@ public:
     // Notes asked of the music so far (counted also when there is no music).
     [[nodiscard]] int getDirectionNoteCount() const { return directionNoteCount; }
     [[nodiscard]] int getDistanceNoteCount() const { return distanceNoteCount; }
+    // The calendar second whose world this is (the random source's starting value).
+    [[nodiscard]] std::int32_t getWorldSecond() const { return worldSecond; }
+    // Where postcards go; made with the first one.
+    [[nodiscard]] std::shared_ptr<PostcardWriter>& getPostcards() { return postcards; }
 
 private:
     // The passes over a grid of the flowers built since the flower list last changed.
@@ -123,6 +134,9 @@ private:
     std::vector<std::uint32_t> ringHits;
     int directionNoteCount = 0;
     int distanceNoteCount = 0;
+    std::int32_t worldSecond = 0;
+    // Shared with the frame captures under way, so it outlives a capture that ends after us.
+    std::shared_ptr<PostcardWriter> postcards;
 };
 
 // The program's one creator of play states, for the application's registry.

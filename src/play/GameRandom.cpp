@@ -1,6 +1,7 @@
 #include "src/play/GameRandom.h"
 
 #include <cmath>
+#include <cstdint>
 #include <ctime>
 
 #include "engine/helper/DebugLog.h"
@@ -9,13 +10,53 @@ namespace {
 
 // Unsigned so that the increment and the hash wrap around instead of overflowing.
 std::uint32_t counter = 0;
+std::int32_t seedValue = 0;
 bool seeded = false;
 
 }  // namespace
 
 void GameRandom::seed(std::int32_t value) {
     counter = static_cast<std::uint32_t>(value);
+    seedValue = value;
     seeded = true;
+}
+
+void GameRandom::seedFromClock() {
+    // The low 32 bits of the calendar second: from 2038 on the second no longer fits, and the
+    // world is named by the counter's value, which is what parseSeed accepts.
+    seed(static_cast<std::int32_t>(
+        static_cast<std::uint32_t>(static_cast<std::uint64_t>(std::time(nullptr)))));
+}
+
+std::int32_t GameRandom::getSeed() {
+    return seedValue;
+}
+
+std::optional<std::int32_t> GameRandom::parseSeed(const std::wstring& text) {
+    size_t i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == L'+' || text[i] == L'-')) {
+        negative = text[i] == L'-';
+        ++i;
+    }
+    if (i == text.size()) {
+        return std::nullopt;
+    }
+    std::int64_t magnitude = 0;
+    for (; i < text.size(); ++i) {
+        if (text[i] < L'0' || text[i] > L'9') {
+            return std::nullopt;
+        }
+        magnitude = magnitude * 10 + (text[i] - L'0');
+        if (magnitude > static_cast<std::int64_t>(INT32_MAX) + 1) {
+            return std::nullopt;
+        }
+    }
+    const std::int64_t value = negative ? -magnitude : magnitude;
+    if (value < INT32_MIN || value > INT32_MAX) {
+        return std::nullopt;
+    }
+    return static_cast<std::int32_t>(value);
 }
 
 void GameRandom::unseed() {
@@ -37,9 +78,7 @@ float GameRandom::hashToSigned(std::int32_t value) {
 
 float GameRandom::nextSigned() {
     if (!seeded) {
-        // The low 32 bits of the calendar second.
-        seed(static_cast<std::int32_t>(
-            static_cast<std::uint32_t>(static_cast<std::uint64_t>(std::time(nullptr)))));
+        seedFromClock();
     }
     ++counter;
     return hashToSigned(static_cast<std::int32_t>(counter));

@@ -251,6 +251,28 @@ TEST_F(SDL2_0ApplicationTest, JoystickAndWheelEvents) {
     EXPECT_EQ(state().calls, expected);
 }
 
+TEST_F(SDL2_0ApplicationTest, WindowEventsTellWhetherTheWindowIsShown) {
+    const struct {
+        Uint8 event;
+        bool shown;
+    } steps[] = {
+        {SDL_WINDOWEVENT_MINIMIZED, false}, {SDL_WINDOWEVENT_MOVED, false},
+        {SDL_WINDOWEVENT_RESTORED, true},   {SDL_WINDOWEVENT_HIDDEN, false},
+        {SDL_WINDOWEVENT_SHOWN, true},      {SDL_WINDOWEVENT_MINIMIZED, false},
+        {SDL_WINDOWEVENT_EXPOSED, true},    {SDL_WINDOWEVENT_HIDDEN, false},
+        {SDL_WINDOWEVENT_MAXIMIZED, true},
+    };
+    EXPECT_TRUE(app->isWindowShown());
+    for (const auto& step : steps) {
+        SDL_Event event{};
+        event.type = SDL_WINDOWEVENT;
+        event.window.event = step.event;
+        app->dispatchEvent(event);
+        EXPECT_EQ(app->isWindowShown(), step.shown) << static_cast<int>(step.event);
+    }
+    EXPECT_TRUE(state().calls.empty()) << "window events do not reach the state";
+}
+
 TEST_F(SDL2_0ApplicationTest, QuitIsIdempotentAndLogged) {
     LogCapture log;
     app->quit();

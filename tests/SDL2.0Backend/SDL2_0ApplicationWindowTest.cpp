@@ -220,3 +220,110 @@ TEST_F(SDL2_0ApplicationWindow, OtherAudioApiNamesPlayThroughPortAudio) {
     }
     EXPECT_TRUE(log.contains(L"PortAudioDevice: Stream started successfully"));
 }
+
+namespace {
+
+// Draws a few coloured rectangles and reads the window itself once they are drawn.
+class PatternState : public GameState {
+public:
+    PatternState(Application* application, std::shared_ptr<Sounder> sounder)
+        : GameState(application, std::move(sounder)) {}
+    void update() override { ++updates; }
+    void draw(std::shared_ptr<Drawer>& drawer, float /*interpolation*/) override {
+        ++draws;
+        const float colours[3][3] = {{1.0f, 0.2f, 0.0f}, {0.0f, 0.6f, 1.0f}, {0.5f, 1.0f, 0.25f}};
+        for (int i = 0; i < 3; ++i) {
+            const float position[2] = {
+                100.0f + 300.0f * static_cast<float>(i) + 8.0f * static_cast<float>(draws),
+                50.0f + 150.0f * static_cast<float>(i)};
+            const float size[2] = {250.0f, 200.0f};
+            drawer->fillRect(position, size, colours[i], 1.0f);
+        }
+        drawer->readPixels(drawn);
+    }
+    std::wstring getName() override { return L"PatternState"; }
+
+    int updates = 0;
+    int draws = 0;
+    std::vector<unsigned char> drawn;
+};
+
+GameStateCreator<PatternState> patternCreator;
+
+}  // namespace
+
+// A capture gets the frame exactly as drawn, read before the swap; a capture asked for from
+// inside a receiver gets the next frame.
+TEST_F(SDL2_0ApplicationWindow, CaptureReadsTheFrameAsDrawn) {
+    auto app = std::make_unique<SDL2_0Application>(testsupport::standInSettings());
+    CmdLineParams params({L"--window", L"-w", L"320", L"-h", L"180"});
+    app->init(params);
+    ASSERT_FALSE(app->startupFailed());
+    app->registerStateCreator(L"Pattern", &patternCreator, true);
+    app->setState(L"Pattern");
+    auto* state = dynamic_cast<PatternState*>(app->getCurrentState().get());
+
+    std::vector<std::vector<unsigned char>> frames;
+    std::vector<int> drawsSeen;
+    app->captureFrame([&](std::vector<unsigned char>&& rgb, int width, int height) {
+        EXPECT_EQ(width, 320);
+        EXPECT_EQ(height, 180);
+        frames.push_back(std::move(rgb));
+        drawsSeen.push_back(state->draws);
+        app->captureFrame([&](std::vector<unsigned char>&& next, int, int) {
+            frames.push_back(std::move(next));
+            drawsSeen.push_back(state->draws);
+        });
+    });
+    app->runFrame();
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0], state->drawn);
+    EXPECT_EQ(frames[0].size(), 320u * 180u * 3u);
+    app->runFrame();
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[1], state->drawn);
+    EXPECT_NE(frames[1], frames[0]) << "the pattern moves two pixels per frame";
+    EXPECT_EQ(drawsSeen, (std::vector<int>{1, 2}));
+}
+
+// A hidden window is not drawn, but the loop waits for events instead of spinning and the
+// simulation keeps its pace; captures wait for the window to be shown again.
+TEST_F(SDL2_0ApplicationWindow, HiddenWindowStopsDrawingButNotTheSimulation) {
+    auto app = std::make_unique<SDL2_0Application>(testsupport::standInSettings());
+    CmdLineParams params({L"--window", L"-w", L"320", L"-h", L"180"});
+    app->init(params);
+    ASSERT_FALSE(app->startupFailed());
+    app->registerStateCreator(L"Pattern", &patternCreator, true);
+    app->setState(L"Pattern");
+    auto* state = dynamic_cast<PatternState*>(app->getCurrentState().get());
+    app->runFrame();
+    ASSERT_EQ(state->draws, 1);
+
+    SDL_HideWindow(app->getWindow());
+    const auto settle = SDL_GetTicks();
+    while (app->isWindowShown() && SDL_GetTicks() - settle < 2000)
+        app->runFrame();
+    ASSERT_FALSE(app->isWindowShown()) << "no hidden event";
+    int captured = 0;
+    app->captureFrame([&](std::vector<unsigned char>&&, int, int) { ++captured; });
+    const int drawsBefore = state->draws;
+    const int updatesBefore = state->updates;
+    int passes = 0;
+    const auto start = SDL_GetTicks();
+    while (SDL_GetTicks() - start < 1000) {
+        app->runFrame();
+        ++passes;
+    }
+    EXPECT_EQ(state->draws, drawsBefore);
+    EXPECT_EQ(captured, 0);
+    EXPECT_NEAR(state->updates - updatesBefore, 60, 8) << "the simulation's pace";
+    EXPECT_LE(passes, 70) << "the loop waits for events instead of spinning";
+
+    SDL_ShowWindow(app->getWindow());
+    const auto shown = SDL_GetTicks();
+    while (!app->isWindowShown() && SDL_GetTicks() - shown < 2000)
+        app->runFrame();
+    app->runFrame();
+    EXPECT_GT(state->draws, drawsBefore);
+    EXPECT_EQ(captured, 1);
+}

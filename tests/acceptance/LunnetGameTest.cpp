@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iostream>
 #include <map>
 #include <optional>
 #include <string>
@@ -264,4 +266,103 @@ TEST_F(LunnetGame, PlaysUnderThePointerAndQuitsOnEscape) {
     const std::string log = debugLog();
     EXPECT_NE(log.find("SDL2.0Application: Event loop finished."), std::string::npos) << log;
     EXPECT_NE(log.find("SDL2.0Main: Quitting."), std::string::npos);
+}
+
+namespace {
+
+// One line of the swap counter's file: frames so far, the process's CPU time and the
+// monotonic time, both in seconds.
+struct SwapSample {
+    long long frames = 0;
+    double cpuSeconds = 0.0;
+    double seconds = 0.0;
+};
+
+std::optional<SwapSample> readSwaps(const std::filesystem::path& file) {
+    long long frames = 0;
+    long long cpu = 0;
+    long long wall = 0;
+    if (std::sscanf(testsupport::readBytes(file).c_str(), "%lld %lld %lld", &frames, &cpu, &wall) != 3) {
+        return std::nullopt;
+    }
+    return SwapSample{frames, static_cast<double>(cpu) * 1e-9, static_cast<double>(wall) * 1e-9};
+}
+
+}  // namespace
+
+// Xvfb has no vertical sync: the loop rests to the refresh rate (Xvfb reports none, so 60 Hz)
+// instead of running free. Hidden, the window gets no frames while the music goes on; shown
+// again, drawing resumes. Frames and CPU time are counted by a preloaded library around the
+// buffer swap, printed for the record.
+TEST_F(LunnetGame, RestsToTheRefreshRateAndStopsDrawingWhenHidden) {
+    testsupport::PrivateXServer xserver;
+    ASSERT_FALSE(xserver.name().empty()) << "Xvfb did not start: " << xserver.log();
+    const std::filesystem::path swaps = home / "swaps.txt";
+    const std::filesystem::path audioFile = home / "audio.raw";
+    const char* asanOptions = std::getenv("ASAN_OPTIONS");
+    testsupport::BackgroundProcess game(
+        gameCommand({}),
+        gameEnvironment({{"DISPLAY", xserver.name()},
+                         {"LD_PRELOAD", LUNNET_SWAP_COUNTER_PATH},
+                         {"LUNNET_SWAP_COUNTER_FILE", swaps.string()},
+                         {"ASAN_OPTIONS", std::string(asanOptions != nullptr ? asanOptions : "") +
+                                              ":verify_asan_link_order=0"},
+                         {"SDL_AUDIODRIVER", "disk"},
+                         {"SDL_DISKAUDIOFILE", audioFile.string()}}),
+        120);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (debugLog().find("SDL2_0Application: New state created: GamePlayState") == std::string::npos) {
+        ASSERT_TRUE(game.running()) << "the game ended before it played:\n" << game.err() << debugLog();
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << debugLog();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+
+    const std::optional<SwapSample> start = readSwaps(swaps);
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    const std::optional<SwapSample> end = readSwaps(swaps);
+    ASSERT_TRUE(start && end) << "no swaps counted";
+    const double seconds = end->seconds - start->seconds;
+    const double framesPerSecond = static_cast<double>(end->frames - start->frames) / seconds;
+    const double cpuPerSecond = (end->cpuSeconds - start->cpuSeconds) / seconds;
+    std::cout << "Shown: " << framesPerSecond << " frames per second, " << cpuPerSecond
+              << " s of CPU time per second\n";
+    RecordProperty("FramesPerSecond", std::to_string(framesPerSecond));
+    RecordProperty("CpuSecondsPerSecond", std::to_string(cpuPerSecond));
+    // Frames that take 15/16 of a period or more are not rested: at most 1/15 above the rate.
+    EXPECT_LE(framesPerSecond, 60.0 * 16.0 / 15.0) << "the loop runs free";
+    // A busy machine may draw fewer frames (the swap waits on the X server); the bound above is
+    // what the rest must hold.
+    EXPECT_GE(framesPerSecond, 15.0);
+
+    const std::string window = testsupport::runProcess({"/usr/bin/xdotool", "search", "--name", "^Lunnet$"},
+                                                       {{"DISPLAY", xserver.name()}}, 30)
+                                   .out;
+    ASSERT_FALSE(window.empty());
+    const std::string windowId = window.substr(0, window.find('\n'));
+    // Without a window manager nothing minimises a window; unmapping hides it alike.
+    ASSERT_EQ(testsupport::runProcess({"/usr/bin/xdotool", "windowunmap", windowId},
+                                      {{"DISPLAY", xserver.name()}}, 30)
+                  .exitCode,
+              0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const std::optional<SwapSample> hidden = readSwaps(swaps);
+    const size_t audioBefore = testsupport::readBytes(audioFile).size();
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const std::optional<SwapSample> stillHidden = readSwaps(swaps);
+    const size_t audioAfter = testsupport::readBytes(audioFile).size();
+    ASSERT_TRUE(hidden && stillHidden);
+    EXPECT_EQ(stillHidden->frames, hidden->frames) << "frames drawn while hidden";
+    EXPECT_GT(audioAfter, audioBefore + 44100u * 4u) << "the sound stopped while hidden";
+    ASSERT_TRUE(game.running()) << game.err();
+
+    ASSERT_EQ(testsupport::runProcess({"/usr/bin/xdotool", "windowmap", windowId},
+                                      {{"DISPLAY", xserver.name()}}, 30)
+                  .exitCode,
+              0);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const std::optional<SwapSample> shownAgain = readSwaps(swaps);
+    ASSERT_TRUE(shownAgain);
+    EXPECT_GT(shownAgain->frames, stillHidden->frames + 20) << "drawing did not resume";
+    EXPECT_EQ(game.terminate(30.0), 0);
 }

@@ -32,7 +32,8 @@ protected:
         std::filesystem::remove_all(std::filesystem::path(configPath).parent_path());
     }
 
-    void parse(std::vector<std::wstring> arguments) {
+    // `oneRun`: also a valued parameter "-once" that is neither remembered nor listed.
+    void parse(std::vector<std::wstring> arguments, bool oneRun = false) {
         CmdLineParams params(std::move(arguments));
         params.setUsageStream(&usage);
         params.addParam(L"width", L"--width", L"-w", true, L"-1", &recorder);
@@ -43,6 +44,9 @@ protected:
         params.addParam(L"audioAPI", L"--audio-api", L"-a", true, L"SDL", &recorder);
         params.addParam(L"debug", L"--debug", L"-debug", false, L"0", &recorder);
         params.addParam(L"help", L"--help", L"-help", false, L"0", &recorder);
+        if (oneRun) {
+            params.addParam(L"once", L"--once", L"-once", true, L"", &recorder, false, false);
+        }
         params.parse();
     }
 
@@ -168,6 +172,39 @@ TEST_F(CmdLineParamsTest, ParameterWithoutCallbackIsStillRemembered) {
     params.addParam(L"extra", L"--extra", L"-x", true, L"", nullptr);
     params.parse();
     EXPECT_NE(config().find("-x 7\n"), std::string::npos);
+}
+
+// A parameter for one run reaches its callback from the command line only: config.txt neither
+// stores nor gives it (a line for it there stays as it is), and the usage text leaves it out.
+TEST_F(CmdLineParamsTest, OneRunParameterIsNeitherRememberedNorListed) {
+    auto onceCalls = [this] {
+        decltype(recorder.calls) calls;
+        for (const auto& call : recorder.calls)
+            if (call.first == L"once")
+                calls.push_back(call);
+        recorder.calls.clear();
+        return calls;
+    };
+    parse({L"--once", L"42"}, true);
+    EXPECT_EQ(onceCalls(), (decltype(recorder.calls){{L"once", L"42"}}));
+    EXPECT_EQ(config(), kDefaults);
+
+    parse({L"-w", L"800", L"-once", L"7"}, true);
+    EXPECT_EQ(onceCalls(), (decltype(recorder.calls){{L"once", L"7"}}));
+    EXPECT_NE(config().find("-w 800\n"), std::string::npos) << config();
+    EXPECT_EQ(config().find("-once"), std::string::npos) << config();
+
+    writeConfig("-once 9\n-w 640\n");
+    parse({}, true);
+    EXPECT_TRUE(onceCalls().empty()) << "not given from the file";
+    EXPECT_NE(config().find("-once 9\n"), std::string::npos) << "kept as it was";
+
+    parse({L"--help"});
+    const std::string plainUsage = usage.str();
+    usage.str("");
+    parse({L"--help"}, true);
+    EXPECT_EQ(usage.str(), plainUsage);
+    EXPECT_EQ(usage.str().find("once"), std::string::npos);
 }
 
 TEST(CmdLineParams, ReadInteger) {

@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
 
 #include "TestSupport.h"
 #include "engine/SDL2.0Backend/GameState.h"
 #include "engine/SDL2.0Backend/ResourceRegistry.h"
 #include "engine/SDL2.0Backend/SDL2_0Application.h"
+#include "engine/helper/ConfigFile.h"
 #include "engine/helper/KeyManager.h"
 #include "src/music/ThrumvaleSounder.h"
 
@@ -26,6 +31,8 @@ TEST(AppSettings, InitialiseFixesTheAreaRegistersThePlayStateAndDefaultKeys) {
     EXPECT_EQ(actions, std::vector<std::wstring>{L"Action"});
     keys.getActions(L"Escape", actions);
     EXPECT_EQ(actions, std::vector<std::wstring>{L"Escape"});
+    keys.getActions(L"F12", actions);
+    EXPECT_EQ(actions, std::vector<std::wstring>{L"Postcard"});
 
     testsupport::LogCapture log;
     app.setState(L"-start state-");
@@ -64,4 +71,51 @@ TEST(AppSettings, NamesTheGameAndRegistersItsBuiltInImages) {
     EXPECT_TRUE(registry.shaders.empty());
     EXPECT_TRUE(registry.fonts.empty());
     EXPECT_TRUE(registry.soundFiles.empty());
+}
+
+// --world N reaches the settings when N is a whole number of seconds the random source takes;
+// anything else is logged and left out, so the world of the current second is built.
+TEST(AppSettings, WorldParameter) {
+    const struct {
+        const wchar_t* value;
+        std::optional<std::int32_t> world;
+    } cases[] = {
+        {L"1767225600", 1767225600}, {L"-3", -3},         {L"2147483648", std::nullopt},
+        {L"soon", std::nullopt},     {L"", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(c.value)));
+        testsupport::LogCapture log;
+        SDL2_0Application app(std::make_unique<AppSettings>());
+        CmdLineParams params({L"--world", c.value, L"--help"});
+        std::ostringstream usage;
+        params.setUsageStream(&usage);
+        app.init(params);
+        const auto& settings = static_cast<const AppSettings&>(app.getSettings());
+        EXPECT_EQ(settings.getWorld(), c.world);
+        EXPECT_EQ(log.containsPrefix(L"AppSettings: Ignoring --world "), !c.world.has_value());
+    }
+}
+
+// --world applies to one run: config.txt neither keeps it nor gives it to a later run.
+TEST(AppSettings, WorldIsNotRemembered) {
+    {
+        SDL2_0Application app(std::make_unique<AppSettings>());
+        CmdLineParams params({L"-world", L"1234", L"--help"});
+        std::ostringstream usage;
+        params.setUsageStream(&usage);
+        app.init(params);
+        EXPECT_EQ(static_cast<const AppSettings&>(app.getSettings()).getWorld(), 1234);
+    }
+    const std::string config = testsupport::readBytes(ConfigFile::defaultPath());
+    EXPECT_NE(config.find("-w -1\n"), std::string::npos) << config;
+    EXPECT_EQ(config.find("world"), std::string::npos) << config;
+    EXPECT_EQ(config.find("1234"), std::string::npos) << config;
+
+    SDL2_0Application app(std::make_unique<AppSettings>());
+    CmdLineParams params({L"--help"});
+    std::ostringstream usage;
+    params.setUsageStream(&usage);
+    app.init(params);
+    EXPECT_FALSE(static_cast<const AppSettings&>(app.getSettings()).getWorld().has_value());
 }

@@ -40,12 +40,14 @@ public:
     const float* getDrawingAreaSize() override { return area; }
     std::shared_ptr<AudioDevice>& getAudioDevice() override { return audioDevice; }
     void setAudioDevice(std::shared_ptr<AudioDevice> device) override { audioDevice = std::move(device); }
+    void captureFrame(FrameReceiver receive) override { captures.push_back(std::move(receive)); }
 
     struct Warp {
         float x, y;
     };
     std::vector<Warp> warps;
     int quitCalls = 0;
+    std::vector<FrameReceiver> captures;
 
 private:
     float area[2];

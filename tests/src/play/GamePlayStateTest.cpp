@@ -4,8 +4,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
 #include <memory>
+#include <vector>
 
+#include "PngFiles.h"
 #include "RecordingDrawer.h"
 #include "engine/SDL2.0Backend/SDL2_0Application.h"
 #include "src/GameTestSupport.h"
@@ -14,6 +19,7 @@
 #include "src/play/FlowerRing.h"
 #include "src/play/GameMath.h"
 #include "src/play/PlayerBullet.h"
+#include "src/play/PostcardWriter.h"
 #include "src/play/Seed.h"
 
 namespace {
@@ -881,6 +887,112 @@ TEST_F(GamePlayState, UpdateMatchesAScanOfTheWholeLists) {
     EXPECT_EQ(grid.seedState, scan.seedState);
     EXPECT_EQ(grid.blobState, scan.blobState);
     EXPECT_EQ(grid.nextDraw, scan.nextDraw);
+}
+
+}  // namespace
+
+namespace {
+
+void askForWorld(FakeApplication& application, const std::wstring& value) {
+    auto& settings = static_cast<AppSettings&>(application.getSettings());
+    const CmdLineParam world{L"world", L"--world", L"-world", true, L"0", &settings, false, false};
+    settings.handleParam(world, value);
+}
+
+// The world asked for with --world is built whatever the random source did before, and the log
+// names it; without one (or with a bad one) the world of the current second is built.
+TEST_F(GamePlayState, BuildsTheWorldOfTheSecondAskedFor) {
+    GameRandom::seed(1700000000);
+    ::GamePlayState reference(&application, sounder);
+
+    FakeApplication asking;
+    askForWorld(asking, L"1700000000");
+    (void)GameRandom::next01();  // wherever the source stands, the world starts afresh
+    testsupport::LogCapture log;
+    ::GamePlayState visited(&asking, sounder);
+    EXPECT_EQ(visited.getWorldSecond(), 1700000000);
+    EXPECT_TRUE(log.contains(L"GamePlayState: World 1700000000"));
+    ASSERT_EQ(visited.getFlowers().size(), reference.getFlowers().size());
+    EXPECT_EQ(visited.getFlowers().back()->getPosition()[0], reference.getFlowers().back()->getPosition()[0]);
+    EXPECT_EQ(visited.getCells()[24].column, reference.getCells()[24].column);
+    EXPECT_EQ(visited.getCells()[24].red, reference.getCells()[24].red);
+
+    for (const wchar_t* value : {L"", L"1.5e9"}) {
+        FakeApplication plain;
+        askForWorld(plain, value);
+        GameRandom::unseed();
+        const std::time_t before = std::time(nullptr);
+        ::GamePlayState now(&plain, sounder);
+        EXPECT_GE(now.getWorldSecond(), static_cast<std::int32_t>(before));
+        EXPECT_LE(now.getWorldSecond(), static_cast<std::int32_t>(std::time(nullptr)));
+        GameRandom::seed(now.getWorldSecond());
+        ::GamePlayState again(&application, sounder);
+        EXPECT_EQ(again.getFlowers().back()->getPosition()[1], now.getFlowers().back()->getPosition()[1]);
+    }
+}
+
+// "Postcard" asks the application for the next frame drawn and saves it under the user's
+// pictures folder, named after the world, which its text chunk carries too.
+TEST_F(GamePlayState, PostcardSavesTheNextFrameWithItsWorld) {
+    askForWorld(application, L"1767225600");
+    auto state = emptyState();
+    state->keyDown(L"Postcard", L"F12", 0);
+    ASSERT_EQ(application.captures.size(), 1u);
+
+    std::vector<unsigned char> frame;
+    for (int i = 0; i < 4 * 2 * 3; ++i)
+        frame.push_back(static_cast<unsigned char>(10 * i));
+    const std::vector<unsigned char> shown = testsupport::flipRows(frame, 4, 2);
+    application.captures[0](std::move(frame), 4, 2);
+    ASSERT_TRUE(state->getPostcards());
+    state->getPostcards()->waitUntilWritten();
+
+    const std::filesystem::path folder = std::filesystem::path(std::getenv("HOME")) / "Pictures" / "Lunnet";
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        files.push_back(entry.path());
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].filename().string().rfind("lunnet-1767225600-", 0), 0u) << files[0];
+    const testsupport::DecodedPng png = testsupport::decodePng(files[0]);
+    EXPECT_EQ(png.rgb, shown);
+    EXPECT_EQ(png.texts.at("Lunnet world"), "1767225600");
+
+    // The state may go before the capture it asked for arrives.
+    state->keyDown(L"Postcard", L"F12", 0);
+    state.reset();
+    application.captures[1](std::vector<unsigned char>(4 * 2 * 3, 7), 4, 2);
+}
+
+// Two starts with the same --world draw the same first frame after the loading screen (before
+// any step); another second draws another one.
+TEST_F(GamePlayState, SameWorldDrawsTheSameFirstFrame) {
+    if (std::getenv("DISPLAY") == nullptr) {
+        GTEST_SKIP() << "needs a display (scripts/test.sh runs the suite under Xvfb)";
+    }
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    auto firstFrame = [](const wchar_t* world) {
+        SDL2_0Application app(std::make_unique<AppSettings>());
+        CmdLineParams params({L"--window", L"-w", L"320", L"-h", L"180", L"--world", world});
+        app.init(params);
+        std::vector<unsigned char> rgb;
+        EXPECT_FALSE(app.startupFailed());
+        if (app.startupFailed()) {
+            return rgb;
+        }
+        for (int i = 0; i < 200 && app.getCurrentState()->getName() != L"GamePlayState"; ++i)
+            app.runFrame();
+        EXPECT_EQ(app.getCurrentState()->getName(), L"GamePlayState");
+        std::shared_ptr<Drawer>& drawer = app.getDrawer();
+        drawer->beginFrame();
+        app.getCurrentState()->draw(drawer, 0.0f);
+        drawer->endFrame();
+        drawer->readPixels(rgb);
+        return rgb;
+    };
+    const std::vector<unsigned char> first = firstFrame(L"1767225600");
+    ASSERT_EQ(first.size(), 320u * 180u * 3u);
+    EXPECT_EQ(firstFrame(L"1767225600"), first);
+    EXPECT_NE(firstFrame(L"1767225601"), first);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <optional>
 #include <vector>
 
 #include "TestSupport.h"
@@ -102,6 +103,48 @@ TEST(GameRandom, FirstDrawSeedsFromTheCalendarSecond) {
         matched = matched || GameRandom::next01() == drawn;
     }
     EXPECT_TRUE(matched);
+}
+
+// What --world takes: a whole number of seconds within the counter's signed 32-bit range.
+TEST(GameRandom, ParseSeed) {
+    const struct {
+        const wchar_t* text;
+        std::optional<std::int32_t> seed;
+    } cases[] = {
+        {L"1767225600", 1767225600},
+        {L"0", 0},
+        {L"+7", 7},
+        {L"-86400", -86400},
+        {L"2147483647", 2147483647},
+        {L"-2147483648", INT32_MIN},
+        {L"2147483648", std::nullopt},
+        {L"-2147483649", std::nullopt},
+        {L"4294967296", std::nullopt},
+        {L"99999999999999999999", std::nullopt},
+        {L"", std::nullopt},
+        {L"-", std::nullopt},
+        {L"abc", std::nullopt},
+        {L"12abc", std::nullopt},
+        {L"1.5", std::nullopt},
+        {L"1e9", std::nullopt},
+        {L" 12", std::nullopt},
+        {L"12 ", std::nullopt},
+        {L"--window", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(GameRandom::parseSeed(c.text), c.seed) << std::wstring(c.text).size() << " chars";
+    }
+}
+
+TEST(GameRandom, RemembersItsSeed) {
+    GameRandom::seed(-5);
+    (void)GameRandom::next01();
+    EXPECT_EQ(GameRandom::getSeed(), -5);
+    const std::time_t before = std::time(nullptr);
+    GameRandom::seedFromClock();
+    EXPECT_GE(GameRandom::getSeed(), static_cast<std::int32_t>(before));
+    EXPECT_LE(GameRandom::getSeed(), static_cast<std::int32_t>(std::time(nullptr)));
+    GameRandom::unseed();
 }
 
 }  // namespace
