@@ -28,7 +28,7 @@ std::wstring PostcardWriter::defaultFolder() {
 
 std::wstring PostcardWriter::baseName(std::int32_t world, const std::tm& localTime) {
     wchar_t stamp[32];
-    if (std::wcsftime(stamp, sizeof stamp / sizeof stamp[0], L"%Y%m%d-%H%M%S", &localTime) == 0) {
+    if (std::wcsftime(stamp, sizeof stamp / sizeof stamp[0], L"%Y-%m-%d-%H%M%S", &localTime) == 0) {
         stamp[0] = L'\0';
     }
     return L"lunnet-" + std::to_wstring(world) + L"-" + stamp;

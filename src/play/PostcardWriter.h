@@ -11,7 +11,7 @@
 #include <vector>
 
 // Saves frames as PNG postcards on a thread of its own, so taking one never holds up a frame.
-// A postcard is named lunnet-<world>-<YYYYMMDD-HHMMSS>.png after the second the world was built
+// A postcard is named lunnet-<world>-<YYYY-MM-DD-HHMMSS>.png after the second the world was built
 // from and the local time it was taken (a second one within the same second gets "-2", "-3",
 // ... before ".png"), and carries that second in a text chunk with the keyword "Lunnet world",
 // so the world can be visited again (--world). The folder, with its missing parents, is made
@@ -34,7 +34,7 @@ public:
 
     // <the user's pictures folder>/<the game's name>: XDG_PICTURES_DIR, else ~/Pictures.
     [[nodiscard]] static std::wstring defaultFolder();
-    // lunnet-<world>-<YYYYMMDD-HHMMSS>
+    // lunnet-<world>-<YYYY-MM-DD-HHMMSS>
     [[nodiscard]] static std::wstring baseName(std::int32_t world, const std::tm& localTime);
 
     // Hands a frame as Drawer::readPixels gives it (RGB, bottom row first) to the thread and

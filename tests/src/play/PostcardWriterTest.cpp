@@ -69,8 +69,8 @@ TEST(PostcardWriter, NamesThePostcardAfterTheWorldAndTheTime) {
     when.tm_hour = 3;
     when.tm_min = 4;
     when.tm_sec = 5;
-    EXPECT_EQ(PostcardWriter::baseName(1767225600, when), L"lunnet-1767225600-20260102-030405");
-    EXPECT_EQ(PostcardWriter::baseName(-7, when), L"lunnet--7-20260102-030405");
+    EXPECT_EQ(PostcardWriter::baseName(1767225600, when), L"lunnet-1767225600-2026-01-02-030405");
+    EXPECT_EQ(PostcardWriter::baseName(-7, when), L"lunnet--7-2026-01-02-030405");
 
     // Postcards taken within one second each get a name of their own.
     testsupport::TempDir dir;
