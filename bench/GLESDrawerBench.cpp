@@ -4,15 +4,14 @@
 // the rasterising; under Xvfb that is Mesa's software renderer. Needs a display:
 //     xvfb-run -a -s "-screen 0 1280x720x24" lunnet_bench --benchmark_filter=GLESDrawer
 #include <GL/glew.h>
-#include <SDL.h>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "bench/BenchWindow.h"
 #include "engine/drawing/GLESDrawer.h"
 #include "engine/drawing/TextureAtlas.h"
 #include "src/AppSettings.h"
@@ -22,71 +21,6 @@ namespace {
 constexpr int kImagesPerFrame = 5000;
 constexpr int kAtlasWidth = 1024;
 constexpr int kAtlasHeight = 512;
-
-// A shown SDL window with a current OpenGL 2.1 context, or the reason there is none.
-class BenchWindow {
-public:
-    BenchWindow(int width, int height) {
-        const char* display = std::getenv("DISPLAY");
-        if (display == nullptr || *display == '\0') {
-            error = "no DISPLAY: run under xvfb-run";
-            return;
-        }
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-            error = std::string("SDL video: ") + SDL_GetError();
-            return;
-        }
-        videoStarted = true;
-        const std::string driver = SDL_GetCurrentVideoDriver() != nullptr ? SDL_GetCurrentVideoDriver() : "";
-        if (driver == "offscreen" || driver == "dummy") {
-            error = "no display (SDL video driver " + driver + ")";
-            return;
-        }
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
-        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-        window = SDL_CreateWindow("lunnet-bench", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width,
-                                  height, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
-        if (window == nullptr) {
-            error = std::string("SDL_CreateWindow: ") + SDL_GetError();
-            return;
-        }
-        context = SDL_GL_CreateContext(window);
-        if (context == nullptr) {
-            error = std::string("SDL_GL_CreateContext: ") + SDL_GetError();
-            return;
-        }
-        SDL_GL_MakeCurrent(window, context);
-        SDL_GL_GetDrawableSize(window, &drawableWidth, &drawableHeight);
-    }
-
-    ~BenchWindow() {
-        if (context != nullptr) {
-            SDL_GL_DeleteContext(context);
-        }
-        if (window != nullptr) {
-            SDL_DestroyWindow(window);
-        }
-        if (videoStarted) {
-            SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        }
-    }
-
-    BenchWindow(const BenchWindow&) = delete;
-    BenchWindow& operator=(const BenchWindow&) = delete;
-
-    [[nodiscard]] bool isOpen() const { return context != nullptr; }
-    [[nodiscard]] const std::string& getError() const { return error; }
-
-    int drawableWidth = 0;
-    int drawableHeight = 0;
-
-private:
-    bool videoStarted = false;
-    SDL_Window* window = nullptr;
-    SDL_GLContext context = nullptr;
-    std::string error;
-};
 
 // Six sub-images in a row, 64 x 64 pixels each, like the game's atlas of white shapes.
 class BenchAtlas : public TextureAtlas {

@@ -457,6 +457,48 @@ bool GLDrawerBase::loadShader(const std::wstring& vertexSource, const std::wstri
     return true;
 }
 
+unsigned int GLDrawerBase::buildProgram(const std::string& vertexSource, const std::string& fragmentSource) {
+    const ShaderApi api = shaderApi();
+    if (api == ShaderApi::None) {
+        return 0;
+    }
+    const bool core = api == ShaderApi::Core;
+    GLint vertexCompiled = GL_FALSE;
+    GLint fragmentCompiled = GL_FALSE;
+    const GLuint vertexShader =
+        compileShader(core, core ? GL_VERTEX_SHADER : GL_VERTEX_SHADER_ARB, vertexSource, vertexCompiled);
+    const GLuint fragmentShader = compileShader(core, core ? GL_FRAGMENT_SHADER : GL_FRAGMENT_SHADER_ARB,
+                                                fragmentSource, fragmentCompiled);
+    GLuint program = 0;
+    if (vertexCompiled != GL_FALSE && fragmentCompiled != GL_FALSE) {
+        program = core ? glCreateProgram() : glCreateProgramObjectARB();
+    }
+    if (program != 0) {
+        GLint linked = GL_FALSE;
+        if (core) {
+            glAttachShader(program, vertexShader);
+            glAttachShader(program, fragmentShader);
+            bindAttributes(program);
+            glLinkProgram(program);
+            glGetProgramiv(program, GL_LINK_STATUS, &linked);
+        } else {
+            glAttachObjectARB(program, vertexShader);
+            glAttachObjectARB(program, fragmentShader);
+            bindAttributes(program);
+            glLinkProgramARB(program);
+            glGetObjectParameterivARB(program, GL_OBJECT_LINK_STATUS_ARB, &linked);
+        }
+        if (linked == GL_FALSE) {
+            deleteShaderObject(program, true);
+            program = 0;
+        }
+    }
+    // Attached shaders live on with the program; the others go now.
+    deleteShaderObject(vertexShader, false);
+    deleteShaderObject(fragmentShader, false);
+    return program;
+}
+
 void GLDrawerBase::printInfoLog(unsigned int object, bool isProgram) const {
     const ShaderApi api = shaderApi();
     GLint length = 0;

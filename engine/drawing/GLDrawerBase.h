@@ -135,6 +135,10 @@ protected:
     static void setUniformInt(int location, int value);
     // The location of the named uniform in the program, -1 when it has none.
     static int uniformLocation(unsigned int program, const std::wstring& name);
+    // A program of the renderer's own, not registered under any name: compiled from two UTF-8
+    // sources and linked with the renderer's attribute bindings, logging nothing. 0 when the
+    // system has no shaders or the sources do not compile or link; nothing is left behind then.
+    unsigned int buildProgram(const std::string& vertexSource, const std::string& fragmentSource);
 
     DrawerShader& currentShaderEntry() { return shaders[currentShader]; }
     // The image a line is drawn with: the named one when loaded, else "-default-line-"; null

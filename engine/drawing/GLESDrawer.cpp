@@ -69,6 +69,14 @@ constexpr int kInitialLinePoints = 64;
 constexpr int kLineFloatsPerVertex = 6;
 constexpr int kLineVerticesPerPoint = 2;
 
+// fillRect's fragment stage: the premultiplied colour uniform, no texture.
+constexpr const char* kFillFragmentShaderSource =
+    "#version 120\n"
+    "uniform vec4 avlColour;\n"
+    "void main() {\n"
+    "    gl_FragColor = avlColour;\n"
+    "}\n";
+
 // Positions of the unit quad, in triangle-strip order.
 constexpr float kUnitQuad[8] = {0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0.0f, 1.0f, 1.0f};
 
@@ -145,6 +153,7 @@ void GLESDrawer::initialise(int windowWidth, int windowHeight, const GameSetting
     if (loadShader(kDefaultVertexShaderSource, kDefaultFragmentShaderSource, kDefaultShaderName)) {
         LOG(L"GLESDrawer: Default shader loaded.");
         useShader(kDefaultShaderName);
+        createFillShader();
     } else {
         LOG(L"GLESDrawer: Could not load default shader. Will not be able to draw anything :(");
     }
@@ -296,6 +305,31 @@ void GLESDrawer::createFrameBuffer() {
     bindFrameBufferObject(0);
 }
 
+void GLESDrawer::createFillShader() {
+    builtInProgram = currentShaderEntry().program;
+    std::string vertexSource;
+    UTF8File::wstringToChar(kDefaultVertexShaderSource, vertexSource);
+    // The same vertex stage as the built-in shader's, so fills cover the same pixels.
+    fillShader = DrawerShader{};
+    fillShader.program = buildProgram(vertexSource, kFillFragmentShaderSource);
+    if (fillShader.program == 0) {
+        LOG(L"GLESDrawer: Could not build the fill shader; fillRect draws through the default shader.");
+        return;
+    }
+    readLocations(fillShader.program, fillShader);
+    fillProjectionStale = true;
+    // The program in use stays the built-in one.
+    useProgram(builtInProgram);
+}
+
+void GLESDrawer::releaseShader(const std::wstring& name) {
+    auto found = shaders.find(name);
+    if (found != shaders.end() && found->second.program != 0 && found->second.program == builtInProgram) {
+        builtInProgram = 0;
+    }
+    GLDrawerBase::releaseShader(name);
+}
+
 void GLESDrawer::bindAttributes(unsigned int program) {
     positionAttribute = 0;
     texCoordAttribute = 1;
@@ -327,9 +361,13 @@ void GLESDrawer::useShader(const std::wstring& name) {
 }
 
 void GLESDrawer::uploadProjection() {
-    const int location = currentShaderEntry().projectionMatrixLocation;
-    if (location != -1) {
-        glUniformMatrix4fv(location, 1, GL_FALSE, projection.data());
+    const DrawerShader& shader = currentShaderEntry();
+    if (shader.projectionMatrixLocation != -1) {
+        glUniformMatrix4fv(shader.projectionMatrixLocation, 1, GL_FALSE, projection.data());
+    }
+    if (shader.program != 0 && shader.program == builtInProgram) {
+        std::copy(projection.data(), projection.data() + builtInProjection.size(), builtInProjection.begin());
+        fillProjectionStale = true;
     }
 }
 
@@ -825,6 +863,20 @@ void GLESDrawer::fillRect(const float* pos, const float* size, const float* colo
     modelView.push();
     modelView.translate(pos[0], pos[1], 0.0f);
     modelView.scale(size[0], size[1], 1.0f);
+    if (fillShader.program != 0 && shader.program != 0 && shader.program == builtInProgram) {
+        useProgram(fillShader.program);
+        if (fillProjectionStale) {
+            glUniformMatrix4fv(fillShader.projectionMatrixLocation, 1, GL_FALSE, builtInProjection.data());
+            fillProjectionStale = false;
+        }
+        uploadModelView(fillShader);
+        setColour(fillShader, colour, alpha);
+        bindArray(rectArray);
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        useProgram(shader.program);
+        restore(shader);
+        return;
+    }
     uploadModelView(shader);
     glUniform1f(shader.textureExistsLocation, 0.0f);
     glUniform1f(shader.useVertexColourLocation, 0.0f);

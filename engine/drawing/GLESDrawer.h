@@ -8,8 +8,11 @@
 // When the frame buffer is available (OpenGL 2.0), drawing can go off-screen into
 // "-frame-buffer-image-" (core frame-buffer objects, or the EXT extension on older drivers);
 // otherwise everything is drawn straight into the window. Text is drawn from geometry cached per
-// layout, laid out at scale 1 and scaled whole. Pinned by the GLESDrawer, GLESDrawerText and
-// GLDrawerBase suites and bench/GLESDrawerBench.cpp.
+// layout, laid out at scale 1 and scaled whole. While the built-in shader is current, fillRect
+// draws through a fill shader that samples no texture (the same picture at half the cost per
+// pixel on llvmpipe). Pinned by the GLESDrawer, GLESDrawerText and GLDrawerBase suites,
+// bench/GLESDrawerBench.cpp and bench/PlayStateFrameBench.cpp.
+#include <array>
 #include <cstddef>
 #include <map>
 #include <string>
@@ -76,6 +79,8 @@ public:
     void endFrame() override;
 
     void useShader(const std::wstring& name) override;
+    // Releasing the built-in shader also ends fillRect's use of its fill shader.
+    void releaseShader(const std::wstring& name) override;
 
     void drawImage(const std::wstring& name, const float* pos, const float* scale, const float* colour,
                    float alpha) override;
@@ -157,6 +162,8 @@ private:
     void createSubImageArray();
     void createLineArray();
     void createFrameBuffer();
+    // Builds fillShader; without it fillRect draws through the built-in shader.
+    void createFillShader();
 
     static bool glewReady;
 
@@ -179,6 +186,18 @@ private:
     unsigned int rectColourBuffer = 0;
     // Vertex array last bound by a draw; 0 = none known.
     unsigned int boundArray = 0;
+    // What fillRect draws with while the built-in shader is current: the built-in vertex stage
+    // and a fragment stage that writes the colour uniform. The built-in fragment stage
+    // interpolates texture coordinates and vertex colour and samples texture unit 0 at every
+    // pixel, also with avlTextureExists at 0: on llvmpipe a window-sized fill through it costs
+    // twice as much (5.8 ms against 2.8 ms at 1280 x 720), for the same picture to the bit. The
+    // fill shader follows the projection the built-in shader holds (builtInProjection, uploaded
+    // before the next fill when fillProjectionStale).
+    DrawerShader fillShader;
+    // The built-in shader's program; 0 once released (its name may come back for another).
+    unsigned int builtInProgram = 0;
+    std::array<float, 16> builtInProjection{};
+    bool fillProjectionStale = true;
     // Geometry of the layouts drawText has drawn, by the layout's address.
     std::map<const TextLayout*, TextCacheEntry> textCache;
 };
