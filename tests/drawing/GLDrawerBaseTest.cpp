@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstring>
+#include <cwchar>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -16,13 +17,15 @@
 
 #include "GLTestWindow.h"
 #include "PixelBuffers.h"
+#include "StandInGame.h"
+#include "TestShaders.h"
 #include "TestSupport.h"
 #include "engine/drawing/FontAtlas.h"
 #include "engine/drawing/GLESDrawer.h"
 #include "engine/drawing/GLImmediateDrawer.h"
+#include "engine/drawing/MatrixStack.h"
 #include "engine/drawing/TextLayout.h"
 #include "engine/drawing/TextureAtlas.h"
-#include "StandInGame.h"
 
 namespace drawercontract {
 
@@ -32,12 +35,14 @@ using pixelbuffers::makeSolid;
 using pixelbuffers::Rgba;
 using testsupport::LogCapture;
 using Pixel = std::array<int, 3>;
+using Matrix = std::array<float, 16>;
 
 constexpr int kWidth = 320;
 constexpr int kHeight = 240;
 
 const Pixel kBlack = {0, 0, 0};
 const Pixel kRed = {255, 0, 0};
+const Pixel kGreen = {0, 255, 0};
 const Pixel kGrey = {128, 128, 128};
 const float kWhiteColour[3] = {1.0f, 1.0f, 1.0f};
 const float kRedColour[3] = {1.0f, 0.0f, 0.0f};
@@ -46,7 +51,84 @@ const float kGreyColour[3] = {0.5f, 0.5f, 0.5f};
 const float kUnitScale[2] = {1.0f, 1.0f};
 const float kOrigin[2] = {0.0f, 0.0f};
 
-// One renderer under test and the texts its log lines start with.
+// Shaders a renderer can load: a vertex source, a fragment source that paints (tint, 0, 0) and
+// one that draws as the renderer's own drawing does.
+struct ShaderSources {
+    std::wstring vertex;
+    std::wstring tintFragment;
+    std::wstring plainFragment;
+};
+
+// The program in use: GL_CURRENT_PROGRAM, or the same state through GL_ARB_shader_objects
+// where OpenGL is older than 2.0 (the fixed-function renderer's suite runs there too).
+GLuint currentProgram() {
+    if (GLEW_VERSION_2_0) {
+        GLint program = 0;
+        glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+        return static_cast<GLuint>(program);
+    }
+    return glGetHandleARB(GL_PROGRAM_OBJECT_ARB);
+}
+
+GLint uniformLocation(GLuint program, const char* name) {
+    return GLEW_VERSION_2_0 ? glGetUniformLocation(program, name) : glGetUniformLocationARB(program, name);
+}
+
+// A float uniform of the program in use; -12345 when it has no such uniform.
+float uniformFloat(const char* name) {
+    float value = -12345.0f;
+    const GLuint program = currentProgram();
+    const GLint location = uniformLocation(program, name);
+    if (location != -1) {
+        if (GLEW_VERSION_2_0) {
+            glGetUniformfv(program, location, &value);
+        } else {
+            glGetUniformfvARB(program, location, &value);
+        }
+    }
+    return value;
+}
+
+// Whether a program still exists (one that was deleted while in use lives on until unused).
+bool programExists(GLuint program) {
+    if (GLEW_VERSION_2_0) {
+        return glIsProgram(program) == GL_TRUE;
+    }
+    GLint type = 0;
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    glGetObjectParameterivARB(program, GL_OBJECT_TYPE_ARB, &type);
+    return glGetError() == GL_NO_ERROR;
+}
+
+std::array<GLint, 4> viewportNow() {
+    std::array<GLint, 4> viewport{};
+    glGetIntegerv(GL_VIEWPORT, viewport.data());
+    return viewport;
+}
+
+void expectMatrix(const Matrix& actual, const Matrix& expected) {
+    for (size_t i = 0; i < actual.size(); ++i) {
+        EXPECT_FLOAT_EQ(actual[i], expected[i]) << "element " << i;
+    }
+}
+
+// Fails the test unless each of `wanted` is a message, in this order.
+void expectInOrder(const std::vector<std::wstring>& messages, const std::vector<std::wstring>& wanted,
+                   bool prefixesOnly = false) {
+    size_t next = 0;
+    for (const std::wstring& line : wanted) {
+        while (next < messages.size() &&
+               (prefixesOnly ? messages[next].rfind(line, 0) != 0 : messages[next] != line)) {
+            ++next;
+        }
+        ASSERT_LT(next, messages.size())
+            << "missing or out of order: " << std::string(line.begin(), line.end());
+        ++next;
+    }
+}
+
+// One renderer under test, the texts its log lines start with and what it draws with.
 struct Renderer {
     const char* name;
     std::wstring prefix;
@@ -56,25 +138,61 @@ struct Renderer {
     // The whole line for an atlas without entries.
     std::wstring atlasWithoutImages;
     std::unique_ptr<::Drawer> (*make)();
+    ShaderSources (*shaders)();
+    // The projection the renderer draws with now, and what it is for a drawing area of
+    // width x height with y down.
+    Matrix (*projection)();
+    Matrix (*ortho)(float width, float height);
 };
 
 void PrintTo(const Renderer& renderer, std::ostream* out) {
     *out << renderer.name;
 }
 
-const Renderer kShaderRenderer = {"GLESDrawer",
-                                  L"GLESDrawer",
-                                  L"GLESDrawer: Could not load image ",
-                                  L"GLESDrawer: Could not load image << ",
-                                  L"GLESDrawer: Could not load texture atlas: it has no images.",
-                                  [] { return std::unique_ptr<::Drawer>(std::make_unique<::GLESDrawer>()); }};
+const Renderer kShaderRenderer = {
+    "GLESDrawer", L"GLESDrawer", L"GLESDrawer: Could not load image ",
+    L"GLESDrawer: Could not load image << ", L"GLESDrawer: Could not load texture atlas: it has no images.",
+    [] { return std::unique_ptr<::Drawer>(std::make_unique<::GLESDrawer>()); },
+    // The built-in sources are read when a test runs: they are statics of another file.
+    [] {
+        return ShaderSources{::GLESDrawer::kDefaultVertexShaderSource,
+                             testshaders::kShaderRendererTintFragment,
+                             ::GLESDrawer::kDefaultFragmentShaderSource};
+    },
+    // A uniform of the program in use, stored as MatrixStack stores it.
+    [] {
+        Matrix values{};
+        const GLuint program = currentProgram();
+        const GLint location = glGetUniformLocation(program, "avlProjectionMatrix");
+        if (location != -1) {
+            glGetUniformfv(program, location, values.data());
+        }
+        return values;
+    },
+    [](float width, float height) {
+        MatrixStack m;
+        m.setOrtho(0.0f, width, height, 0.0f);
+        return m.current;
+    }};
 const Renderer kFixedFunctionRenderer = {
-    "GLImmediateDrawer",
-    L"GLImmediateDrawer",
+    "GLImmediateDrawer", L"GLImmediateDrawer",
     L"GLImmediateDrawer: loadSingleImage() could not load image << ",
     L"GLImmediateDrawer: loadTextureAtlas() could not load image << ",
     L"GLImmediateDrawer: loadTextureAtlas() could not load an atlas without images.",
-    [] { return std::unique_ptr<::Drawer>(std::make_unique<::GLImmediateDrawer>()); }};
+    [] { return std::unique_ptr<::Drawer>(std::make_unique<::GLImmediateDrawer>()); },
+    [] {
+        return ShaderSources{testshaders::kFixedFunctionVertex, testshaders::kFixedFunctionTintFragment,
+                             testshaders::kFixedFunctionGreenTexelFragment};
+    },
+    [] {
+        Matrix values{};
+        glGetFloatv(GL_PROJECTION_MATRIX, values.data());
+        return values;
+    },
+    // gluOrtho2D's matrix, in OpenGL's column order.
+    [](float width, float height) {
+        return Matrix{2.0f / width, 0, 0, 0, 0, -2.0f / height, 0, 0, 0, 0, -1, 0, -1, 1, 0, 1};
+    }};
 
 // An atlas description owning its entries, as the game's static atlases do.
 class TestAtlas : public TextureAtlas {
@@ -130,6 +248,17 @@ protected:
     void TearDown() override {
         drawer.reset();
         window.reset();
+    }
+
+    // A fresh renderer for the given window size (which need not be the real one when no pixels
+    // are read) and drawing area.
+    void initialiseDrawer(int windowWidth, int windowHeight, int areaWidth = 1280, int areaHeight = 720,
+                          int scalingMode = 0) {
+        settings.drawingAreaWidth = areaWidth;
+        settings.drawingAreaHeight = areaHeight;
+        settings.scalingMode = scalingMode;
+        drawer = GetParam().make();
+        drawer->initialise(windowWidth, windowHeight, settings);
     }
 
     // The renderer's log text: its prefix, ": " and `text`.
@@ -668,6 +797,506 @@ TEST_P(GLDrawerBase, LookupsCreateNoEntries) {
     drawer->reservedHook(0xdeadbeefu);
     EXPECT_FLOAT_EQ(drawer->getDrawingAreaSize()[0], static_cast<float>(kWidth));
     EXPECT_FLOAT_EQ(drawer->getWindowSize()[1], static_cast<float>(kHeight));
+}
+
+// The drawing-area size, the window viewport, the projection and the KeepRatio line for each
+// scaling mode.
+TEST_P(GLDrawerBase, ScalingModes) {
+    struct Case {
+        int windowWidth, windowHeight;
+        int areaWidth, areaHeight;
+        int mode;
+        float expectedAreaWidth, expectedAreaHeight;
+        std::array<GLint, 4> viewport;
+        const wchar_t* keepRatioLine;  // null: no KeepRatio line
+        const wchar_t* areaLine;
+    };
+    const Case cases[] = {
+        // Equal ratios: the whole window, no KeepRatio line.
+        {1920, 1080, 1280, 720, 0, 1280, 720, {0, 0, 1920, 1080}, nullptr, L"1280x720"},
+        // Relatively wider area: bars above and below.
+        {1920, 1200, 1280, 720, 0, 1280, 720, {0, 60, 1920, 1080}, L"0x60 : 1920x1080", L"1280x720"},
+        {1024, 768, 1280, 720, 0, 1280, 720, {0, 96, 1024, 576}, L"0x96 : 1024x576", L"1280x720"},
+        // Relatively taller area: bars left and right.
+        {2560, 1080, 1280, 720, 0, 1280, 720, {320, 0, 1920, 1080}, L"320x0 : 1920x1080", L"1280x720"},
+        // Fractions are logged as they are and truncated for OpenGL.
+        {1366, 768, 1280, 720, 0, 1280, 720, {0, 0, 1365, 768}, L"0.333313x0 : 1365.33x768", L"1280x720"},
+        // MatchWindowAspect: the area's height follows the window.
+        {1280, 1024, 1280, 720, 1, 1280, 1024, {0, 0, 1280, 1024}, nullptr, L"1280x1024"},
+        {1024, 768, 1280, 720, 1, 1280, 960, {0, 0, 1024, 768}, nullptr, L"1280x960"},
+        {1366,
+         768,
+         1280,
+         720,
+         1,
+         1280,
+         1280.0f * (768.0f / 1366.0f),
+         {0, 0, 1366, 768},
+         nullptr,
+         L"1280x719.649"},
+        {1920, 1080, 1280, 720, 1, 1280, 720, {0, 0, 1920, 1080}, nullptr, L"1280x720"},
+        // Stretch, and any other number.
+        {1280, 1024, 1280, 720, 2, 1280, 720, {0, 0, 1280, 1024}, nullptr, L"1280x720"},
+        {1024, 768, 1280, 720, 7, 1280, 720, {0, 0, 1024, 768}, nullptr, L"1280x720"},
+        {1024, 768, 1280, 720, -1, 1280, 720, {0, 0, 1024, 768}, nullptr, L"1280x720"},
+        // Another drawing area.
+        {800, 800, 640, 480, 0, 640, 480, {0, 100, 800, 600}, L"0x100 : 800x600", L"640x480"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "window " << c.windowWidth << "x" << c.windowHeight << " area "
+                                        << c.areaWidth << "x" << c.areaHeight << " mode " << c.mode);
+        LogCapture log;
+        initialiseDrawer(c.windowWidth, c.windowHeight, c.areaWidth, c.areaHeight, c.mode);
+
+        EXPECT_FLOAT_EQ(drawer->getDrawingAreaSize()[0], c.expectedAreaWidth);
+        EXPECT_FLOAT_EQ(drawer->getDrawingAreaSize()[1], c.expectedAreaHeight);
+        EXPECT_FLOAT_EQ(drawer->getWindowSize()[0], static_cast<float>(c.windowWidth));
+        EXPECT_FLOAT_EQ(drawer->getWindowSize()[1], static_cast<float>(c.windowHeight));
+        EXPECT_EQ(viewportNow(), c.viewport);
+        expectMatrix(GetParam().projection(), GetParam().ortho(c.expectedAreaWidth, c.expectedAreaHeight));
+
+        EXPECT_TRUE(log.contains(logLine(L"Window dimensions: " + std::to_wstring(c.windowWidth) + L"x" +
+                                         std::to_wstring(c.windowHeight))));
+        EXPECT_TRUE(log.contains(logLine(L"Drawing area dimensions: " + std::wstring(c.areaLine))));
+        if (c.keepRatioLine != nullptr) {
+            EXPECT_TRUE(
+                log.contains(logLine(L"KeepRatio; setting viewport to: " + std::wstring(c.keepRatioLine))));
+        } else {
+            EXPECT_FALSE(log.containsPrefix(logLine(L"KeepRatio")));
+        }
+
+        // The viewport record is what resetViewport restores.
+        glViewport(1, 2, 3, 4);
+        drawer->resetViewport();
+        EXPECT_EQ(viewportNow(), c.viewport);
+
+        // The frame buffer covers the adjusted drawing area.
+        const DrawerImage* frameImage = drawer->getImage(L"-frame-buffer-image-");
+        ASSERT_NE(frameImage, nullptr);
+        EXPECT_FLOAT_EQ(frameImage->width, c.expectedAreaWidth);
+        EXPECT_FLOAT_EQ(frameImage->height, c.expectedAreaHeight);
+    }
+}
+
+TEST_P(GLDrawerBase, SetViewportMapsASubAreaAndResetRestores) {
+    struct Case {
+        int windowWidth, windowHeight;
+        float pos[2];
+        float size[2];
+        std::array<GLint, 4> viewport;
+        std::array<GLint, 4> restored;
+    };
+    const Case cases[] = {
+        // Viewport record (0, 60, 1920, 1080), area 1280 x 720.
+        {1920, 1200, {0, 0}, {640, 360}, {0, 600, 960, 540}, {0, 60, 1920, 1080}},
+        {1920, 1200, {640, 360}, {640, 360}, {960, 60, 960, 540}, {0, 60, 1920, 1080}},
+        {1920, 1080, {0, 0}, {1280, 720}, {0, 0, 1920, 1080}, {0, 0, 1920, 1080}},
+        // Record (320, 0, 1920, 1080): x keeps the bar's offset.
+        {2560, 1080, {100, 50}, {200, 100}, {470, 855, 300, 150}, {320, 0, 1920, 1080}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "window " << c.windowWidth << "x" << c.windowHeight << " pos " << c.pos[0] << ","
+                     << c.pos[1] << " size " << c.size[0] << "," << c.size[1]);
+        initialiseDrawer(c.windowWidth, c.windowHeight);
+        drawer->setViewport(c.pos, c.size);
+        EXPECT_EQ(viewportNow(), c.viewport);
+        expectMatrix(GetParam().projection(), GetParam().ortho(c.size[0], c.size[1]));
+
+        drawer->resetViewport();
+        EXPECT_EQ(viewportNow(), c.restored);
+        expectMatrix(GetParam().projection(), GetParam().ortho(1280, 720));
+    }
+}
+
+TEST_P(GLDrawerBase, BadSizesFallBackWithALogLine) {
+    LogCapture log;
+    initialiseDrawer(0, -5, 0, 720, 0);
+    EXPECT_TRUE(log.containsPrefix(logLine(L"Invalid window dimensions 0x-5")));
+    EXPECT_TRUE(log.containsPrefix(logLine(L"Invalid drawing area dimensions 0x720")));
+    EXPECT_FLOAT_EQ(drawer->getWindowSize()[0], 1.0f);
+    EXPECT_FLOAT_EQ(drawer->getWindowSize()[1], 1.0f);
+    EXPECT_FLOAT_EQ(drawer->getDrawingAreaSize()[0], 1280.0f);
+    EXPECT_FLOAT_EQ(drawer->getDrawingAreaSize()[1], 720.0f);
+    std::vector<unsigned char> rgb;
+    drawer->readPixels(rgb);
+    EXPECT_EQ(rgb.size(), 3u);
+}
+
+TEST_P(GLDrawerBase, ReadPixelsGivesTightRowsBottomFirst) {
+    // An odd width: rows of 3 x 77 bytes are not 4-byte aligned.
+    drawer.reset();
+    window.reset();
+    window = std::make_unique<GLTestWindow>(77, 41);
+    ASSERT_TRUE(window->isOpen()) << window->getError();
+    initialiseDrawer(77, 41, 77, 41);
+    drawer->beginFrame();
+    // A red band along the area's bottom: the first 5 rows read back.
+    const float pos[2] = {0.0f, 36.0f};
+    const float size[2] = {77.0f, 5.0f};
+    drawer->fillRect(pos, size, kRedColour, 1.0f);
+    std::vector<unsigned char> rgb(10, 99);
+    drawer->readPixels(rgb);
+    ASSERT_EQ(rgb.size(), static_cast<size_t>(77 * 41 * 3));
+    for (int row = 0; row < 41; ++row) {
+        for (int x : {0, 38, 76}) {
+            const size_t index = (static_cast<size_t>(row) * 77 + x) * 3;
+            EXPECT_EQ(rgb[index], row < 5 ? 255 : 0) << "row " << row << " x " << x;
+            EXPECT_EQ(rgb[index + 1], 0);
+        }
+    }
+    drawer->endFrame();
+}
+
+TEST_P(GLDrawerBase, CanSupportAnswersAndLogs) {
+    struct Case {
+        int capability;
+        bool answer;
+        const wchar_t* line;  // null: nothing logged
+    };
+    const Case cases[] = {
+        // Mesa offers GL_ARB_shader_objects, also when it reports OpenGL 1.5.
+        {::Drawer::Shaders, true, L"canSupport(Shaders): 1"},
+        {::Drawer::FrameBuffer, true, L"canSupport(FrameBuffer): 1"},
+        {::Drawer::VertexArrayObjects, true, L"canSupport(VertexArrayObjects): 1"},
+        {3, false, nullptr},
+        {7, false, nullptr},
+        {-1, false, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.capability);
+        LogCapture log;
+        EXPECT_EQ(drawer->canSupport(c.capability), c.answer);
+        EXPECT_EQ(log.messages, c.line != nullptr ? std::vector<std::wstring>{logLine(c.line)}
+                                                  : std::vector<std::wstring>{});
+    }
+}
+
+TEST_P(GLDrawerBase, LoadShaderLogsItsStepsAndSelectsNothing) {
+    const GLuint before = currentProgram();
+    const ShaderSources sources = GetParam().shaders();
+    LogCapture log;
+    ASSERT_TRUE(drawer->loadShader(sources.vertex, sources.plainFragment, L"Plain"));
+    expectInOrder(log.messages, {logLine(L"Loading shader Plain"), logLine(L"canSupport(Shaders): 1"),
+                                 L"Vertex shader infolog for Plain", L"Fragment shader infolog for Plain",
+                                 L"Shader program infolog for Plain", logLine(L"Shader Plain loaded.")});
+    // Each info log's length follows its heading.
+    expectInOrder(
+        log.messages,
+        {L"Vertex shader infolog for Plain", L"infologLength = ", L"Fragment shader infolog for Plain",
+         L"infologLength = ", L"Shader program infolog for Plain", L"infologLength = "},
+        true);
+    for (const std::wstring& m : log.messages) {
+        EXPECT_EQ(m.find(L"Could not"), std::wstring::npos) << std::string(m.begin(), m.end());
+    }
+    EXPECT_EQ(currentProgram(), before);
+}
+
+TEST_P(GLDrawerBase, UniformsTakeValuesOnceRegistered) {
+    const GLuint before = currentProgram();
+    const ShaderSources sources = GetParam().shaders();
+    ASSERT_TRUE(drawer->loadShader(sources.vertex, sources.tintFragment, L"Tint"));
+    // Registered while another shader (or none) is in use: recorded there, no OpenGL error.
+    drawer->registerUniform(L"tint");
+    drawer->setUniform(L"tint", 1.0f);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+
+    drawer->useShader(L"Tint");
+    ASSERT_NE(currentProgram(), before);
+    ASSERT_NE(currentProgram(), 0u);
+    // The shader renderer hands its projection to a newly selected shader with the next
+    // viewport change.
+    drawer->resetViewport();
+    drawer->setUniform(L"tint", 0.5f);
+    EXPECT_FLOAT_EQ(uniformFloat("tint"), 0.0f);
+    drawer->registerUniform(L"tint");
+    drawer->setUniform(L"tint", 0.5f);
+    EXPECT_FLOAT_EQ(uniformFloat("tint"), 0.5f);
+    // Names the program does not have are recorded as -1 and ignored, without an OpenGL error.
+    drawer->registerUniform(L"noSuchUniform");
+    drawer->setUniform(L"noSuchUniform", 1.0f);
+    drawer->setUniform(L"neverRegistered", 1.0f);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+
+    const float size[2] = {10.0f, 10.0f};
+    frameOf([&] { drawer->fillRect(kOrigin, size, kGreenColour, 1.0f); });
+    EXPECT_NEAR(at(5, 5)[0], 128, 1);
+    EXPECT_EQ(at(5, 5)[1], 0);
+    EXPECT_EQ(at(5, 5)[2], 0);
+
+    // Registrations stay with their shader across switches.
+    drawer->useShader(L"");
+    EXPECT_EQ(currentProgram(), before);
+    drawer->useShader(L"Tint");
+    drawer->setUniform(L"tint", 0.25f);
+    EXPECT_FLOAT_EQ(uniformFloat("tint"), 0.25f);
+}
+
+TEST_P(GLDrawerBase, ShaderThatFailsToCompileIsStillRegistered) {
+    const ShaderSources sources = GetParam().shaders();
+    struct Case {
+        const wchar_t* name;
+        std::wstring vertex;
+        std::wstring fragment;
+        const wchar_t* compileLine;
+    };
+    const Case cases[] = {
+        {L"BrokenFragment", sources.vertex, L"#version 120\nvoid main() { gl_FragColor = vec4(1.0) + ; }\n",
+         L"loadShader(); Could not compile Fragment shader BrokenFragment"},
+        {L"BrokenVertex", L"#version 120\nvoid main() { gl_Position = nothing; }\n", sources.plainFragment,
+         L"loadShader(); Could not compile Vertex shader BrokenVertex"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name, c.name + std::wcslen(c.name)));
+        const std::wstring name = c.name;
+        LogCapture log;
+        EXPECT_TRUE(drawer->loadShader(c.vertex, c.fragment, name));
+        EXPECT_TRUE(log.contains(logLine(c.compileLine)));
+        EXPECT_TRUE(log.contains(logLine(L"loadShader(); Could not link shader " + name)));
+        EXPECT_TRUE(log.contains(logLine(L"Shader " + name + L" loaded.")));
+        // Some info log has a length above 0 and its text follows as a line of its own.
+        bool sawLog = false;
+        for (size_t i = 0; i + 1 < log.messages.size(); ++i) {
+            if (log.messages[i].rfind(L"infologLength = ", 0) == 0 &&
+                log.messages[i] != L"infologLength = 0" && !log.messages[i + 1].empty() &&
+                log.messages[i + 1].rfind(L"infologLength", 0) != 0) {
+                sawLog = true;
+            }
+        }
+        EXPECT_TRUE(sawLog);
+
+        // Registered: it can be released.
+        log.messages.clear();
+        drawer->releaseShader(name);
+        EXPECT_EQ(log.messages, (std::vector<std::wstring>{logLine(L"Releasing shader " + name),
+                                                           logLine(L"Shader " + name + L" released.")}));
+    }
+}
+
+TEST_P(GLDrawerBase, ReleasedShaderIsDeletedOnceNotInUse) {
+    const ShaderSources sources = GetParam().shaders();
+    ASSERT_TRUE(drawer->loadShader(sources.vertex, sources.tintFragment, L"Tint"));
+    drawer->useShader(L"Tint");
+    const GLuint program = currentProgram();
+    ASSERT_NE(program, 0u);
+
+    LogCapture log;
+    drawer->releaseShader(L"Tint");
+    EXPECT_EQ(log.messages, (std::vector<std::wstring>{logLine(L"Releasing shader Tint"),
+                                                       logLine(L"Shader Tint released.")}));
+    drawer->useShader(L"");
+    EXPECT_FALSE(programExists(program));
+
+    log.messages.clear();
+    drawer->releaseShader(L"Tint");
+    EXPECT_EQ(log.messages, (std::vector<std::wstring>{logLine(L"Releasing shader Tint"),
+                                                       logLine(L"Could not find shader Tint to release.")}));
+}
+
+TEST_P(GLDrawerBase, ShaderNamesKeepTheirFirstProgramUnlessOnlySelected) {
+    const ShaderSources sources = GetParam().shaders();
+    ASSERT_TRUE(drawer->loadShader(sources.vertex, sources.tintFragment, L"Tint"));
+    drawer->useShader(L"Tint");
+    const GLuint first = currentProgram();
+    EXPECT_TRUE(drawer->loadShader(sources.vertex, sources.plainFragment, L"Tint"));
+    drawer->useShader(L"");
+    drawer->useShader(L"Tint");
+    EXPECT_EQ(currentProgram(), first);
+    EXPECT_NE(uniformLocation(first, "tint"), -1);
+
+    // A name selected before it is loaded: an empty entry, no program in use.
+    drawer->useShader(L"Later");
+    EXPECT_EQ(currentProgram(), 0u);
+    drawer->registerUniform(L"tint");
+    drawer->setUniform(L"tint", 1.0f);
+    drawer->beginFrame();
+    drawer->resetViewport();
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+
+    // Loading it afterwards fills that entry and puts the program in use.
+    EXPECT_TRUE(drawer->loadShader(sources.vertex, sources.tintFragment, L"Later"));
+    EXPECT_NE(currentProgram(), 0u);
+    EXPECT_NE(currentProgram(), first);
+    EXPECT_NE(uniformLocation(currentProgram(), "tint"), -1);
+    drawer->registerUniform(L"tint");
+    drawer->setUniform(L"tint", 0.75f);
+    EXPECT_FLOAT_EQ(uniformFloat("tint"), 0.75f);
+    drawer->endFrame();
+}
+
+TEST_P(GLDrawerBase, ImagesThatAreNotPowerOfTwoAreEnlarged) {
+    struct Case {
+        int width, height;
+        int textureWidth, textureHeight;
+        float texWidth, texHeight;
+    };
+    for (const Case c : {Case{100, 50, 128, 64, 0.78125f, 0.78125f}, Case{3, 2, 4, 2, 0.75f, 1.0f}}) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+        const std::wstring name = L"Odd" + std::to_wstring(c.width);
+        const std::wstring sizes = std::to_wstring(c.width) + L"x" + std::to_wstring(c.height) +
+                                   L"(image) : " + std::to_wstring(c.textureWidth) + L"x" +
+                                   std::to_wstring(c.textureHeight) + L"(texture)";
+        LogCapture log;
+        loadSolid(name, c.width, c.height, Rgba{255, 255, 255, 255});
+        EXPECT_EQ(log.messages,
+                  (std::vector<std::wstring>{logLine(L"Loading single image: " + name),
+                                             logLine(L"Image is not power-of-two. Making it so."),
+                                             logLine(L"Updated image dimensions: " + sizes),
+                                             logLine(L"Single image " + name + L" loaded.")}));
+
+        const DrawerImage* image = drawer->getImage(name);
+        ASSERT_NE(image, nullptr);
+        EXPECT_FLOAT_EQ(image->width, static_cast<float>(c.width));
+        EXPECT_FLOAT_EQ(image->height, static_cast<float>(c.height));
+        EXPECT_FLOAT_EQ(image->texX, 0.0f);
+        EXPECT_FLOAT_EQ(image->texY, 0.0f);
+        EXPECT_FLOAT_EQ(image->texWidth, c.texWidth);
+        EXPECT_FLOAT_EQ(image->texHeight, c.texHeight);
+        EXPECT_EQ(pixelbuffers::textureSize(image->texture),
+                  (std::array<GLint, 2>{c.textureWidth, c.textureHeight}));
+
+        // The texture is filtered linearly and clamped at its edges.
+        EXPECT_EQ(pixelbuffers::textureParameter(image->texture, GL_TEXTURE_MIN_FILTER), GL_LINEAR);
+        EXPECT_EQ(pixelbuffers::textureParameter(image->texture, GL_TEXTURE_MAG_FILTER), GL_LINEAR);
+        EXPECT_EQ(pixelbuffers::textureParameter(image->texture, GL_TEXTURE_WRAP_S), GL_CLAMP_TO_EDGE);
+        EXPECT_EQ(pixelbuffers::textureParameter(image->texture, GL_TEXTURE_WRAP_T), GL_CLAMP_TO_EDGE);
+    }
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_P(GLDrawerBase, PowerOfTwoImagesKeepTheirSize) {
+    const std::array<std::array<int, 2>, 5> sizes = {{{1, 1}, {8, 8}, {64, 32}, {64, 8}, {1, 256}}};
+    for (const auto& [width, height] : sizes) {
+        SCOPED_TRACE(testing::Message() << width << "x" << height);
+        const std::wstring name = L"Image" + std::to_wstring(width) + L"x" + std::to_wstring(height);
+        LogCapture log;
+        loadSolid(name, width, height, Rgba{1, 2, 3, 4});
+        EXPECT_EQ(log.messages, (std::vector<std::wstring>{logLine(L"Loading single image: " + name),
+                                                           logLine(L"Single image " + name + L" loaded.")}));
+        const DrawerImage* image = drawer->getImage(name);
+        ASSERT_NE(image, nullptr);
+        EXPECT_TRUE(glIsTexture(image->texture));
+        EXPECT_EQ(pixelbuffers::textureSize(image->texture), (std::array<GLint, 2>{width, height}));
+        EXPECT_FLOAT_EQ(image->texX, 0.0f);
+        EXPECT_FLOAT_EQ(image->texY, 0.0f);
+        EXPECT_FLOAT_EQ(image->texWidth, 1.0f);
+        EXPECT_FLOAT_EQ(image->texHeight, 1.0f);
+        EXPECT_FLOAT_EQ(image->width, static_cast<float>(width));
+        EXPECT_FLOAT_EQ(image->height, static_cast<float>(height));
+    }
+}
+
+TEST_P(GLDrawerBase, LoadTextureAtlasRegistersEveryEntryOnOneTexture) {
+    // A repeated name keeps its first entry.
+    TestAtlas atlas({entry(L"Flower", 0.4912109375f, 0.0f, 0.125f, 0.25f, L"Main"),
+                     entry(L"Blob", 0.0f, 0.5f, 0.0625f, 0.125f, L"Main"),
+                     entry(L"Wide", 0.25f, 0.75f, 0.5f, 0.25f, L"Main"),
+                     entry(L"Flower", 0, 0, 1, 1, L"Main")});
+    LogCapture log;
+    drawer->loadTextureAtlas(makeSolid(1024, 512, Rgba{9, 9, 9, 9}), 1024, 512, &atlas);
+    EXPECT_EQ(log.messages,
+              (std::vector<std::wstring>{
+                  logLine(L"Loading texture atlas: Main"), logLine(L"Atlas num images: 4"),
+                  logLine(L"Atlas dimensions: 1024x512"), logLine(L"TextureAtlas image Main loaded.")}));
+
+    const DrawerImage* flower = drawer->getImage(L"Flower");
+    const DrawerImage* blob = drawer->getImage(L"Blob");
+    const DrawerImage* wide = drawer->getImage(L"Wide");
+    ASSERT_NE(flower, nullptr);
+    ASSERT_NE(blob, nullptr);
+    ASSERT_NE(wide, nullptr);
+    EXPECT_FLOAT_EQ(flower->width, 128.0f);
+    EXPECT_FLOAT_EQ(flower->height, 128.0f);
+    EXPECT_FLOAT_EQ(flower->texX, 0.4912109375f);
+    EXPECT_FLOAT_EQ(flower->texY, 0.0f);
+    EXPECT_FLOAT_EQ(flower->texWidth, 0.125f);
+    EXPECT_FLOAT_EQ(flower->texHeight, 0.25f);
+    EXPECT_FLOAT_EQ(blob->width, 64.0f);
+    EXPECT_FLOAT_EQ(blob->height, 64.0f);
+    EXPECT_FLOAT_EQ(wide->width, 512.0f);
+    EXPECT_FLOAT_EQ(wide->height, 128.0f);
+    EXPECT_EQ(blob->texture, flower->texture);
+    EXPECT_EQ(wide->texture, flower->texture);
+    EXPECT_EQ(pixelbuffers::textureSize(flower->texture), (std::array<GLint, 2>{1024, 512}));
+    EXPECT_EQ(pixelbuffers::textureParameter(flower->texture, GL_TEXTURE_WRAP_S), GL_CLAMP_TO_EDGE);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_P(GLDrawerBase, NonPowerOfTwoAtlasScalesItsEntries) {
+    TestAtlas atlas(
+        {entry(L"RightHalf", 0.5f, 0.0f, 0.5f, 1.0f, L"Odd"), entry(L"All", 0.0f, 0.0f, 1.0f, 1.0f, L"Odd")});
+    LogCapture log;
+    drawer->loadTextureAtlas(makeSolid(100, 50, Rgba{255, 255, 255, 255}), 100, 50, &atlas);
+    EXPECT_EQ(log.messages,
+              (std::vector<std::wstring>{
+                  logLine(L"Loading texture atlas: Odd"), logLine(L"Atlas num images: 2"),
+                  logLine(L"Atlas dimensions: 100x50"), logLine(L"Image is not power-of-two. Making it so."),
+                  logLine(L"Updated image dimensions: 100x50(image) : 128x64(texture)"),
+                  logLine(L"TextureAtlas image Odd loaded.")}));
+    const DrawerImage* half = drawer->getImage(L"RightHalf");
+    const DrawerImage* all = drawer->getImage(L"All");
+    ASSERT_NE(half, nullptr);
+    ASSERT_NE(all, nullptr);
+    // Sizes are shares of the image's own size; the rectangle lies in the image's part of the
+    // texture.
+    EXPECT_FLOAT_EQ(half->width, 50.0f);
+    EXPECT_FLOAT_EQ(half->height, 50.0f);
+    EXPECT_FLOAT_EQ(half->texX, 0.390625f);
+    EXPECT_FLOAT_EQ(half->texWidth, 0.390625f);
+    EXPECT_FLOAT_EQ(half->texHeight, 0.78125f);
+    EXPECT_FLOAT_EQ(all->width, 100.0f);
+    EXPECT_FLOAT_EQ(all->texWidth, 0.78125f);
+    EXPECT_EQ(pixelbuffers::textureSize(half->texture), (std::array<GLint, 2>{128, 64}));
+}
+
+TEST_P(GLDrawerBase, DrawLineLaysTheLineImageAlongTheSegment) {
+    const float top[2] = {10.0f, 10.0f};
+    const float bottom[2] = {10.0f, 110.0f};
+    const float otherTop[2] = {90.0f, 10.0f};
+    const float otherBottom[2] = {90.0f, 110.0f};
+    const float left[2] = {20.0f, 150.0f};
+    const float right[2] = {120.0f, 150.0f};
+    const float diagonalFrom[2] = {200.0f, 50.0f};
+    const float diagonalTo[2] = {260.0f, 110.0f};
+    frameOf([&] {
+        drawer->drawLine(L"-default-line-", top, bottom, kGreenColour, 1.0f);
+        // Names never loaded fall back to the default line.
+        drawer->drawLine(L"NoSuchLine", otherTop, otherBottom, kRedColour, 1.0f);
+        drawer->drawLine(L"NoSuchLine", left, right, kGreenColour, 1.0f);
+        drawer->drawLine(L"-default-line-", diagonalFrom, diagonalTo, kGreenColour, 1.0f);
+    });
+    EXPECT_EQ(drawer->getImage(L"NoSuchLine"), nullptr);
+
+    // Vertical: x 6 .. 13, y 10 .. 110, with the stripe's alphas across.
+    const int profile[8] = {2, 33, 192, 255, 255, 192, 33, 2};
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(at(6 + i, 60), (Pixel{0, profile[i], 0})) << "x " << 6 + i;
+        EXPECT_EQ(at(86 + i, 60), (Pixel{profile[i], 0, 0})) << "x " << 86 + i;
+    }
+    for (int x : {5, 14, 85, 94}) {
+        EXPECT_EQ(at(x, 60), kBlack) << "x " << x;
+    }
+    for (int x : {9, 10}) {
+        EXPECT_EQ(at(x, 10), kGreen) << "x " << x;
+        EXPECT_EQ(at(x, 109), kGreen) << "x " << x;
+        EXPECT_EQ(at(x, 9), kBlack) << "x " << x;
+        EXPECT_EQ(at(x, 110), kBlack) << "x " << x;
+    }
+
+    // Horizontal: x 20 .. 120, y 146 .. 154.
+    EXPECT_EQ(at(70, 150), kGreen);
+    EXPECT_EQ(at(20, 150), kGreen);
+    EXPECT_EQ(at(119, 150), kGreen);
+    EXPECT_EQ(at(19, 150), kBlack);
+    EXPECT_EQ(at(120, 150), kBlack);
+    EXPECT_EQ(at(70, 145), kBlack);
+    EXPECT_EQ(at(70, 155), kBlack);
+
+    // Diagonal: along the segment, not beside it.
+    EXPECT_EQ(at(230, 80), kGreen);
+    EXPECT_EQ(at(230, 92), kBlack);
+    EXPECT_EQ(at(242, 80), kBlack);
+    EXPECT_EQ(at(265, 115), kBlack);
 }
 
 INSTANTIATE_TEST_SUITE_P(Renderers, GLDrawerBase, testing::Values(kShaderRenderer, kFixedFunctionRenderer),

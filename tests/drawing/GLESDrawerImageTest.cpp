@@ -141,60 +141,20 @@ TEST_F(GLESDrawer, MakePowerOfTwoPadsWithTheLastBytes) {
     }
 }
 
-TEST_F(GLESDrawer, LoadSingleImageEnlargesToPowerOfTwo) {
+// Each single image has a quad of its own: (x, y, u, v) in strip order, over the image's part
+// of its texture.
+TEST_F(GLESDrawer, LoadSingleImageGivesTheImageItsOwnQuad) {
     initialiseForWindow(320, 240);
-    LogCapture log;
     drawer->loadSingleImage(makeSolid(100, 50, Rgba{255, 255, 255, 255}), 100, 50, L"Wide");
-    EXPECT_EQ(log.messages, (std::vector<std::wstring>{
-                                L"GLESDrawer: Loading single image: Wide", kNotPowerOfTwoLine,
-                                L"GLESDrawer: Updated image dimensions: 100x50(image) : 128x64(texture)",
-                                L"GLESDrawer: Single image Wide loaded."}));
-
     const DrawerImage* image = drawer->getImage(L"Wide");
     ASSERT_NE(image, nullptr);
-    EXPECT_FLOAT_EQ(image->width, 100.0f);
-    EXPECT_FLOAT_EQ(image->height, 50.0f);
-    EXPECT_FLOAT_EQ(image->texX, 0.0f);
-    EXPECT_FLOAT_EQ(image->texY, 0.0f);
-    EXPECT_FLOAT_EQ(image->texWidth, 0.78125f);
-    EXPECT_FLOAT_EQ(image->texHeight, 0.78125f);
     EXPECT_EQ(image->firstVertex, 0);
-    EXPECT_EQ(pixelbuffers::textureSize(image->texture), (std::array<GLint, 2>{128, 64}));
-
-    // The texture is filtered linearly and clamped at its edges.
-    EXPECT_EQ(pixelbuffers::textureParameter(image->texture, GL_TEXTURE_MIN_FILTER), GL_LINEAR);
-    EXPECT_EQ(pixelbuffers::textureParameter(image->texture, GL_TEXTURE_MAG_FILTER), GL_LINEAR);
-    EXPECT_EQ(pixelbuffers::textureParameter(image->texture, GL_TEXTURE_WRAP_S), GL_CLAMP_TO_EDGE);
-    EXPECT_EQ(pixelbuffers::textureParameter(image->texture, GL_TEXTURE_WRAP_T), GL_CLAMP_TO_EDGE);
-
-    // Its own quad: (x, y, u, v) in strip order, over the image's part of the texture.
     ASSERT_NE(image->vertexArray, 0u);
     EXPECT_TRUE(glIsVertexArray(image->vertexArray));
     EXPECT_EQ(pixelbuffers::bufferFloats(image->vertexBuffer),
               (std::vector<float>{0, 0, 0, 0, 0, 50, 0, 0.78125f, 100, 0, 0.78125f, 0, 100, 50, 0.78125f,
                                   0.78125f}));
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-}
-
-TEST_F(GLESDrawer, PowerOfTwoImagesKeepTheirSize) {
-    initialiseForWindow(320, 240);
-    const std::array<std::array<int, 2>, 4> sizes = {{{1, 1}, {8, 8}, {64, 32}, {1, 256}}};
-    for (const auto& [width, height] : sizes) {
-        SCOPED_TRACE(testing::Message() << width << "x" << height);
-        const std::wstring name = L"Image" + std::to_wstring(width) + L"x" + std::to_wstring(height);
-        LogCapture log;
-        drawer->loadSingleImage(makeSolid(width, height, Rgba{1, 2, 3, 4}), width, height, name);
-        EXPECT_EQ(log.messages,
-                  (std::vector<std::wstring>{L"GLESDrawer: Loading single image: " + name,
-                                             L"GLESDrawer: Single image " + name + L" loaded."}));
-        const DrawerImage* image = drawer->getImage(name);
-        ASSERT_NE(image, nullptr);
-        EXPECT_EQ(pixelbuffers::textureSize(image->texture), (std::array<GLint, 2>{width, height}));
-        EXPECT_FLOAT_EQ(image->texWidth, 1.0f);
-        EXPECT_FLOAT_EQ(image->texHeight, 1.0f);
-        EXPECT_FLOAT_EQ(image->width, static_cast<float>(width));
-        EXPECT_FLOAT_EQ(image->height, static_cast<float>(height));
-    }
 }
 
 // What reaches the texture: the pixels unchanged, padded as makePowerOfTwo pads them.
@@ -234,19 +194,14 @@ TEST_F(GLESDrawer, TexturesHoldTheUploadedPixels) {
     }
 }
 
-TEST_F(GLESDrawer, LoadTextureAtlasRegistersEveryEntry) {
+// An atlas has one texture, one vertex array and one buffer, with a quad per entry.
+TEST_F(GLESDrawer, AtlasEntriesShareOneVertexArray) {
     initialiseForWindow(320, 240);
     TestAtlas atlas({entry(L"Flower", 0.4912109375f, 0.0f, 0.125f, 0.25f, L"Main"),
                      entry(L"Blob", 0.0f, 0.5f, 0.0625f, 0.125f, L"Main"),
                      entry(L"Wide", 0.25f, 0.75f, 0.5f, 0.25f, L"Main")});
     const LiveObjects before = countLiveObjects();
-    LogCapture log;
     drawer->loadTextureAtlas(makeSolid(1024, 512, Rgba{9, 9, 9, 9}), 1024, 512, &atlas);
-    EXPECT_EQ(log.messages, (std::vector<std::wstring>{L"GLESDrawer: Loading texture atlas: Main",
-                                                       L"GLESDrawer: Atlas num images: 3",
-                                                       L"GLESDrawer: Atlas dimensions: 1024x512",
-                                                       L"GLESDrawer: TextureAtlas image Main loaded."}));
-    // One texture, one vertex array and one buffer for the whole atlas.
     const LiveObjects after = countLiveObjects();
     EXPECT_EQ(after.textures, before.textures + 1);
     EXPECT_EQ(after.vertexArrays, before.vertexArrays + 1);
@@ -258,26 +213,13 @@ TEST_F(GLESDrawer, LoadTextureAtlasRegistersEveryEntry) {
     ASSERT_NE(flower, nullptr);
     ASSERT_NE(blob, nullptr);
     ASSERT_NE(wide, nullptr);
-    EXPECT_FLOAT_EQ(flower->width, 128.0f);
-    EXPECT_FLOAT_EQ(flower->height, 128.0f);
-    EXPECT_FLOAT_EQ(flower->texX, 0.4912109375f);
-    EXPECT_FLOAT_EQ(flower->texY, 0.0f);
-    EXPECT_FLOAT_EQ(flower->texWidth, 0.125f);
-    EXPECT_FLOAT_EQ(flower->texHeight, 0.25f);
-    EXPECT_FLOAT_EQ(blob->width, 64.0f);
-    EXPECT_FLOAT_EQ(blob->height, 64.0f);
-    EXPECT_FLOAT_EQ(wide->width, 512.0f);
-    EXPECT_FLOAT_EQ(wide->height, 128.0f);
     EXPECT_EQ(flower->firstVertex, 0);
     EXPECT_EQ(blob->firstVertex, 4);
     EXPECT_EQ(wide->firstVertex, 8);
     for (const DrawerImage* image : {blob, wide}) {
-        EXPECT_EQ(image->texture, flower->texture);
         EXPECT_EQ(image->vertexArray, flower->vertexArray);
         EXPECT_EQ(image->vertexBuffer, flower->vertexBuffer);
     }
-    EXPECT_EQ(pixelbuffers::textureSize(flower->texture), (std::array<GLint, 2>{1024, 512}));
-    EXPECT_EQ(pixelbuffers::textureParameter(flower->texture, GL_TEXTURE_WRAP_S), GL_CLAMP_TO_EDGE);
 
     const std::vector<float> vertices = pixelbuffers::bufferFloats(flower->vertexBuffer);
     ASSERT_EQ(vertices.size(), 48u);
@@ -285,33 +227,6 @@ TEST_F(GLESDrawer, LoadTextureAtlasRegistersEveryEntry) {
     EXPECT_EQ(blobQuad, (std::vector<float>{0, 0, 0, 0.5f, 0, 64, 0, 0.625f, 64, 0, 0.0625f, 0.5f, 64, 64,
                                             0.0625f, 0.625f}));
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-}
-
-TEST_F(GLESDrawer, NonPowerOfTwoAtlasScalesItsEntries) {
-    initialiseForWindow(320, 240);
-    TestAtlas atlas(
-        {entry(L"RightHalf", 0.5f, 0.0f, 0.5f, 1.0f, L"Odd"), entry(L"All", 0.0f, 0.0f, 1.0f, 1.0f, L"Odd")});
-    LogCapture log;
-    drawer->loadTextureAtlas(makeSolid(100, 50, Rgba{255, 255, 255, 255}), 100, 50, &atlas);
-    EXPECT_EQ(log.messages, (std::vector<std::wstring>{
-                                L"GLESDrawer: Loading texture atlas: Odd", L"GLESDrawer: Atlas num images: 2",
-                                L"GLESDrawer: Atlas dimensions: 100x50", kNotPowerOfTwoLine,
-                                L"GLESDrawer: Updated image dimensions: 100x50(image) : 128x64(texture)",
-                                L"GLESDrawer: TextureAtlas image Odd loaded."}));
-    const DrawerImage* half = drawer->getImage(L"RightHalf");
-    const DrawerImage* all = drawer->getImage(L"All");
-    ASSERT_NE(half, nullptr);
-    ASSERT_NE(all, nullptr);
-    // Sizes are shares of the image's own size; the rectangle lies in the image's part of the
-    // texture.
-    EXPECT_FLOAT_EQ(half->width, 50.0f);
-    EXPECT_FLOAT_EQ(half->height, 50.0f);
-    EXPECT_FLOAT_EQ(half->texX, 0.390625f);
-    EXPECT_FLOAT_EQ(half->texWidth, 0.390625f);
-    EXPECT_FLOAT_EQ(half->texHeight, 0.78125f);
-    EXPECT_FLOAT_EQ(all->width, 100.0f);
-    EXPECT_FLOAT_EQ(all->texWidth, 0.78125f);
-    EXPECT_EQ(pixelbuffers::textureSize(half->texture), (std::array<GLint, 2>{128, 64}));
 }
 
 }  // namespace glimages

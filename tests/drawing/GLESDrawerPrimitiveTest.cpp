@@ -361,49 +361,6 @@ TEST_F(GLESDrawer, FillRectAndFillGradientRect) {
     expectNear(canvas.at(220, 109), {1, 1, 1});
 }
 
-TEST_F(GLESDrawer, DrawLineLaysTheLineImageAlongTheSegment) {
-    initialiseForWindow(kWidth, kHeight);
-    Canvas canvas(*drawer);
-    const float top[2] = {10.0f, 10.0f};
-    const float bottom[2] = {10.0f, 110.0f};
-    drawer->drawLine(L"-default-line-", top, bottom, kGreenColour, 1.0f);
-    // A name never loaded falls back to the default line.
-    const float left[2] = {20.0f, 150.0f};
-    const float right[2] = {120.0f, 150.0f};
-    drawer->drawLine(L"NoSuchLine", left, right, kGreenColour, 1.0f);
-    const float diagonalFrom[2] = {200.0f, 50.0f};
-    const float diagonalTo[2] = {260.0f, 110.0f};
-    drawer->drawLine(L"-default-line-", diagonalFrom, diagonalTo, kGreenColour, 1.0f);
-    canvas.read();
-    EXPECT_EQ(drawer->getImage(L"NoSuchLine"), nullptr);
-
-    // Vertical: x 6 .. 14, y 10 .. 110, with the stripe's alphas across.
-    EXPECT_EQ(canvas.at(10, 60), kGreen);
-    EXPECT_EQ(canvas.at(7, 60), (Pixel{0, 33, 0}));
-    EXPECT_EQ(canvas.at(12, 60), (Pixel{0, 33, 0}));
-    EXPECT_EQ(canvas.at(5, 60), kBlack);
-    EXPECT_EQ(canvas.at(14, 60), kBlack);
-    EXPECT_EQ(canvas.at(10, 10), kGreen);
-    EXPECT_EQ(canvas.at(10, 109), kGreen);
-    EXPECT_EQ(canvas.at(10, 9), kBlack);
-    EXPECT_EQ(canvas.at(10, 110), kBlack);
-
-    // Horizontal: x 20 .. 120, y 146 .. 154.
-    EXPECT_EQ(canvas.at(70, 150), kGreen);
-    EXPECT_EQ(canvas.at(20, 150), kGreen);
-    EXPECT_EQ(canvas.at(119, 150), kGreen);
-    EXPECT_EQ(canvas.at(19, 150), kBlack);
-    EXPECT_EQ(canvas.at(120, 150), kBlack);
-    EXPECT_EQ(canvas.at(70, 145), kBlack);
-    EXPECT_EQ(canvas.at(70, 155), kBlack);
-
-    // Diagonal: along the segment, not beside it.
-    EXPECT_EQ(canvas.at(230, 80), kGreen);
-    EXPECT_EQ(canvas.at(230, 92), kBlack);
-    EXPECT_EQ(canvas.at(242, 80), kBlack);
-    EXPECT_EQ(canvas.at(265, 115), kBlack);
-}
-
 // A program starts with its uniforms at 0, and the line primitives do not switch textures on:
 // a line drawn first with a newly selected shader must still show its image.
 TEST_F(GLESDrawer, LinesDrawnFirstWithAShaderAreTextured) {

@@ -20,19 +20,11 @@
 
 namespace gltext {
 
+using pixelbuffers::InkBox;
 using testsupport::LogCapture;
 
 const float kWhite[3] = {1.0f, 1.0f, 1.0f};
 const float kOrigin[2] = {10.0f, 40.0f};
-
-// Where ink lies in a frame, window pixels from the top-left; left > right when there is none.
-struct InkBox {
-    int left = 1 << 20;
-    int top = 1 << 20;
-    int right = -1;
-    int bottom = -1;
-    [[nodiscard]] bool empty() const { return left > right; }
-};
 
 class TextFixture : public GLDrawerFixture {
 protected:
@@ -72,19 +64,7 @@ protected:
     }
 
     static InkBox inkBox(const std::vector<unsigned char>& rgb) {
-        InkBox box;
-        for (int y = 0; y < kWindowHeight; ++y) {
-            for (int x = 0; x < kWindowWidth; ++x) {
-                const auto pixel = pixelAt(rgb, kWindowWidth, kWindowHeight, x, y);
-                if (pixel[0] + pixel[1] + pixel[2] > 0) {
-                    box.left = std::min(box.left, x);
-                    box.right = std::max(box.right, x);
-                    box.top = std::min(box.top, y);
-                    box.bottom = std::max(box.bottom, y);
-                }
-            }
-        }
-        return box;
+        return pixelbuffers::inkBox(rgb, kWindowWidth, kWindowHeight);
     }
 
     static bool allBlack(const std::vector<unsigned char>& rgb) {

@@ -19,6 +19,7 @@
 #include "PixelBuffers.h"
 #include "ProcessRunner.h"
 #include "StandInGame.h"
+#include "TestShaders.h"
 #include "TestSupport.h"
 #include "engine/drawing/FontAtlas.h"
 #include "engine/drawing/TextLayout.h"
@@ -140,31 +141,9 @@ bool containsSubstring(const std::vector<std::wstring>& messages, const std::wst
 }
 
 // Shaders of this renderer read the fixed-function inputs and sample "base".
-const std::wstring kBaseVertexSource =
-    L"void main() {\n"
-    L"    gl_TexCoord[0] = gl_MultiTexCoord0;\n"
-    L"    gl_FrontColor = gl_Color;\n"
-    L"    gl_Position = ftransform();\n"
-    L"}\n";
-// Paints the texel in green only, so that it shows the shader was used.
-const std::wstring kGreenTexelFragmentSource =
-    L"uniform sampler2D base;\n"
-    L"void main() {\n"
-    L"    gl_FragColor = vec4(0.0, texture2D(base, gl_TexCoord[0].xy).g, 0.0, 1.0);\n"
-    L"}\n";
-const std::wstring kTintFragmentSource =
-    L"uniform float tint;\n"
-    L"void main() {\n"
-    L"    gl_FragColor = vec4(tint, 0.0, 0.0, 1.0);\n"
-    L"}\n";
-
-// The box around the pixels that are not black, in window pixels from the top-left; empty
-// (left > right) when every pixel is black.
-struct InkBox {
-    int left = 1 << 20, top = 1 << 20, right = -1, bottom = -1;
-    [[nodiscard]] bool empty() const { return right < left; }
-    [[nodiscard]] int height() const { return bottom - top + 1; }
-};
+const std::wstring& kBaseVertexSource = testshaders::kFixedFunctionVertex;
+const std::wstring& kGreenTexelFragmentSource = testshaders::kFixedFunctionGreenTexelFragment;
+const std::wstring& kTintFragmentSource = testshaders::kFixedFunctionTintFragment;
 
 class ImmediateDrawerFixture : public ::testing::Test {
 protected:
@@ -234,20 +213,8 @@ protected:
         ASSERT_NE(drawer->getImage(L"SansA"), nullptr);
     }
 
-    [[nodiscard]] InkBox inkBox() const {
-        InkBox box;
-        for (int y = 0; y < kWindowHeight; ++y) {
-            for (int x = 0; x < kWindowWidth; ++x) {
-                const Rgb pixel = at(x, y);
-                if (pixel[0] + pixel[1] + pixel[2] > 0) {
-                    box.left = std::min(box.left, x);
-                    box.right = std::max(box.right, x);
-                    box.top = std::min(box.top, y);
-                    box.bottom = std::max(box.bottom, y);
-                }
-            }
-        }
-        return box;
+    [[nodiscard]] pixelbuffers::InkBox inkBox() const {
+        return pixelbuffers::inkBox(rgb, kWindowWidth, kWindowHeight);
     }
 
     // The frame with only `text` drawn directly at (20, 100) in "Sans".
@@ -319,65 +286,6 @@ TEST_F(GLImmediateDrawer, InitialiseLogsItsStepsInOrder) {
     }
 }
 
-// The drawing-area size, the window viewport and the KeepRatio line for each scaling mode.
-TEST_F(GLImmediateDrawer, ScalingModes) {
-    struct Case {
-        int windowWidth, windowHeight;
-        int areaWidth, areaHeight;
-        int mode;
-        float expectedAreaWidth, expectedAreaHeight;
-        std::array<GLint, 4> viewport;
-        const wchar_t* keepRatioLine;  // null: no KeepRatio line
-        const wchar_t* areaLine;
-    };
-    const Case cases[] = {
-        // Equal ratios: the whole window, no KeepRatio line.
-        {1920, 1080, 1280, 720, 0, 1280, 720, {0, 0, 1920, 1080}, nullptr, L"1280x720"},
-        // Relatively wider area: bars above and below.
-        {1920, 1200, 1280, 720, 0, 1280, 720, {0, 60, 1920, 1080}, L"0x60 : 1920x1080", L"1280x720"},
-        {1024, 768, 1280, 720, 0, 1280, 720, {0, 96, 1024, 576}, L"0x96 : 1024x576", L"1280x720"},
-        // Relatively taller area: bars left and right.
-        {2560, 1080, 1280, 720, 0, 1280, 720, {320, 0, 1920, 1080}, L"320x0 : 1920x1080", L"1280x720"},
-        // MatchWindowAspect: the area's height follows the window.
-        {1280, 1024, 1280, 720, 1, 1280, 1024, {0, 0, 1280, 1024}, nullptr, L"1280x1024"},
-        {1024, 768, 1280, 720, 1, 1280, 960, {0, 0, 1024, 768}, nullptr, L"1280x960"},
-        // Stretch, and any other number.
-        {1280, 1024, 1280, 720, 2, 1280, 720, {0, 0, 1280, 1024}, nullptr, L"1280x720"},
-        {1024, 768, 1280, 720, -1, 1280, 720, {0, 0, 1024, 768}, nullptr, L"1280x720"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message()
-                     << "window " << c.windowWidth << "x" << c.windowHeight << " mode " << c.mode);
-        LogCapture log;
-        initialiseDrawer(c.windowWidth, c.windowHeight, c.areaWidth, c.areaHeight, c.mode);
-
-        EXPECT_FLOAT_EQ(drawer->getDrawingAreaSize()[0], c.expectedAreaWidth);
-        EXPECT_FLOAT_EQ(drawer->getDrawingAreaSize()[1], c.expectedAreaHeight);
-        EXPECT_FLOAT_EQ(drawer->getWindowSize()[0], static_cast<float>(c.windowWidth));
-        EXPECT_FLOAT_EQ(drawer->getWindowSize()[1], static_cast<float>(c.windowHeight));
-        EXPECT_EQ(glViewportNow(), c.viewport);
-        expectMatrix(glMatrix(GL_PROJECTION_MATRIX),
-                     orthoMatrix(0, c.expectedAreaWidth, c.expectedAreaHeight, 0));
-
-        EXPECT_TRUE(log.contains(L"GLImmediateDrawer: Drawing area dimensions: " + std::wstring(c.areaLine)));
-        if (c.keepRatioLine != nullptr) {
-            EXPECT_TRUE(log.contains(L"GLImmediateDrawer: KeepRatio; setting viewport to: " +
-                                     std::wstring(c.keepRatioLine)));
-        } else {
-            EXPECT_FALSE(log.containsPrefix(L"GLImmediateDrawer: KeepRatio"));
-        }
-
-        glViewport(1, 2, 3, 4);
-        drawer->resetViewport();
-        EXPECT_EQ(glViewportNow(), c.viewport);
-
-        const DrawerImage* frameImage = drawer->getImage(L"-frame-buffer-image-");
-        ASSERT_NE(frameImage, nullptr);
-        EXPECT_FLOAT_EQ(frameImage->width, c.expectedAreaWidth);
-        EXPECT_FLOAT_EQ(frameImage->height, c.expectedAreaHeight);
-    }
-}
-
 TEST_F(GLImmediateDrawer, InitialiseSetsUpTheFixedFunctionState) {
     openWindow(kWindowWidth, kWindowHeight);
     glClearColor(1.0f, 0.0f, 0.0f, 1.0f);
@@ -414,93 +322,15 @@ TEST_F(GLImmediateDrawer, InitialiseSetsUpTheFixedFunctionState) {
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
-TEST_F(GLImmediateDrawer, BadSizesFallBackWithALogLine) {
-    LogCapture log;
-    initialiseDrawer(0, -5, 0, 720, 0);
-    EXPECT_TRUE(log.containsPrefix(L"GLImmediateDrawer: Invalid window dimensions 0x-5"));
-    EXPECT_TRUE(log.containsPrefix(L"GLImmediateDrawer: Invalid drawing area dimensions 0x720"));
-    EXPECT_FLOAT_EQ(drawer->getWindowSize()[0], 1.0f);
-    EXPECT_FLOAT_EQ(drawer->getDrawingAreaSize()[1], 720.0f);
-    drawer->readPixels(rgb);
-    EXPECT_EQ(rgb.size(), 3u);
-}
-
-TEST_F(GLImmediateDrawer, ReadPixelsGivesTightRowsOfTheWholeWindow) {
-    // An odd width: rows of 3 x 77 bytes are not 4-byte aligned.
-    openWindow(77, 41);
-    initialiseDrawer(77, 41, 77, 41);
-    drawer->beginFrame();
-    const float pos[2] = {0.0f, 36.0f};
-    const float size[2] = {77.0f, 5.0f};
-    drawer->fillRect(pos, size, kRed, 1.0f);
-    std::vector<unsigned char> pixels(10, 99);
-    drawer->readPixels(pixels);
-    ASSERT_EQ(pixels.size(), static_cast<size_t>(77 * 41 * 3));
-    // Bottom row first: the red band along the area's bottom is in the first 5 rows.
-    for (int row = 0; row < 41; ++row) {
-        for (int x : {0, 38, 76}) {
-            EXPECT_EQ(pixels[(static_cast<size_t>(row) * 77 + x) * 3], row < 5 ? 255 : 0) << row << "," << x;
-        }
-    }
-    drawer->endFrame();
-}
-
-TEST_F(GLImmediateDrawer, SetViewportMapsASubAreaAndResetRestores) {
-    struct Case {
-        int windowWidth, windowHeight;
-        float pos[2];
-        float size[2];
-        std::array<GLint, 4> viewport;
-        std::array<GLint, 4> restored;
-    };
-    const Case cases[] = {
-        // Viewport record (0, 60, 1920, 1080), area 1280 x 720.
-        {1920, 1200, {0, 0}, {640, 360}, {0, 600, 960, 540}, {0, 60, 1920, 1080}},
-        {1920, 1200, {640, 360}, {640, 360}, {960, 60, 960, 540}, {0, 60, 1920, 1080}},
-        // Record (320, 0, 1920, 1080): x keeps the bar's offset.
-        {2560, 1080, {100, 50}, {200, 100}, {470, 855, 300, 150}, {320, 0, 1920, 1080}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "window " << c.windowWidth << "x" << c.windowHeight);
-        initialiseDrawer(c.windowWidth, c.windowHeight);
-        drawer->setViewport(c.pos, c.size);
-        EXPECT_EQ(glViewportNow(), c.viewport);
-        expectMatrix(glMatrix(GL_PROJECTION_MATRIX), orthoMatrix(0, c.size[0], c.size[1], 0));
-        EXPECT_EQ(glInteger(GL_MATRIX_MODE), GL_MODELVIEW);
-
-        drawer->resetViewport();
-        EXPECT_EQ(glViewportNow(), c.restored);
-        expectMatrix(glMatrix(GL_PROJECTION_MATRIX), orthoMatrix(0, 1280, 720, 0));
-        EXPECT_EQ(glInteger(GL_MATRIX_MODE), GL_MODELVIEW);
-    }
-}
-
-TEST_F(GLImmediateDrawer, CanSupportAnswersAndLogs) {
-    initialiseDrawer(kWindowWidth, kWindowHeight);
-    struct Case {
-        int capability;
-        bool answer;
-        const wchar_t* line;  // null: nothing logged
-    };
-    const Case cases[] = {
-        // Mesa offers GL_ARB_shader_objects, also when it reports OpenGL 1.5.
-        {::Drawer::Shaders, true, L"GLImmediateDrawer: canSupport(Shaders): 1"},
-        {::Drawer::FrameBuffer, true, L"GLImmediateDrawer: canSupport(FrameBuffer): 1"},
-        {::Drawer::VertexArrayObjects, true, L"GLImmediateDrawer: canSupport(VertexArrayObjects): 1"},
-        {3, false, nullptr},
-        {7, false, nullptr},
-        {-1, false, nullptr},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.capability);
-        LogCapture log;
-        EXPECT_EQ(drawer->canSupport(c.capability), c.answer);
-        if (c.line != nullptr) {
-            EXPECT_EQ(log.messages, std::vector<std::wstring>{c.line});
-        } else {
-            EXPECT_TRUE(log.messages.empty());
-        }
-    }
+// Viewport changes load the projection and leave the model-view matrix the current one.
+TEST_F(GLImmediateDrawer, ViewportChangesLeaveTheModelViewMatrixCurrent) {
+    initialiseDrawer(1920, 1200);
+    const float pos[2] = {640.0f, 360.0f};
+    const float size[2] = {640.0f, 360.0f};
+    drawer->setViewport(pos, size);
+    EXPECT_EQ(glInteger(GL_MATRIX_MODE), GL_MODELVIEW);
+    drawer->resetViewport();
+    EXPECT_EQ(glInteger(GL_MATRIX_MODE), GL_MODELVIEW);
 }
 
 TEST_F(GLImmediateDrawer, EmptyShaderNameLeavesNoProgramInUse) {
@@ -529,15 +359,7 @@ TEST_F(GLImmediateDrawer, EmptyShaderNameLeavesNoProgramInUse) {
 
 TEST_F(GLImmediateDrawer, ShaderDrawsWithItsBaseSamplerOnUnitZero) {
     initialiseOneToOne();
-    LogCapture log;
     ASSERT_TRUE(drawer->loadShader(kBaseVertexSource, kGreenTexelFragmentSource, L"GreenTexel"));
-    expectPrefixesInOrder(
-        log.messages, {L"GLImmediateDrawer: Loading shader GreenTexel",
-                       L"GLImmediateDrawer: canSupport(Shaders): 1", L"Vertex shader infolog for GreenTexel",
-                       L"infologLength = ", L"Fragment shader infolog for GreenTexel", L"infologLength = ",
-                       L"Shader program infolog for GreenTexel", L"infologLength = ",
-                       L"GLImmediateDrawer: Shader GreenTexel loaded."});
-    EXPECT_FALSE(containsSubstring(log.messages, L"Could not"));
 
     drawer->useShader(L"GreenTexel");
     const auto program = currentProgram();
@@ -558,79 +380,6 @@ TEST_F(GLImmediateDrawer, ShaderDrawsWithItsBaseSamplerOnUnitZero) {
     expectPixel(21, 21, {0, 200, 0});
     expectPixel(25, 25, {0, 0, 0});
     drawer->endFrame();
-}
-
-TEST_F(GLImmediateDrawer, UniformsTakeValuesOnceRegistered) {
-    initialiseOneToOne();
-    ASSERT_TRUE(drawer->loadShader(kBaseVertexSource, kTintFragmentSource, L"Tint"));
-    // Registered while no shader is in use: recorded nowhere that matters, no OpenGL error.
-    drawer->registerUniform(L"tint");
-    drawer->setUniform(L"tint", 1.0f);
-    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-
-    drawer->useShader(L"Tint");
-    const auto program = currentProgram();
-    const GLint tint = glGetUniformLocationARB(program, "tint");
-    float value = -1.0f;
-    drawer->setUniform(L"tint", 0.5f);
-    glGetUniformfvARB(program, tint, &value);
-    EXPECT_FLOAT_EQ(value, 0.0f);
-    drawer->registerUniform(L"tint");
-    drawer->setUniform(L"tint", 0.5f);
-    glGetUniformfvARB(program, tint, &value);
-    EXPECT_FLOAT_EQ(value, 0.5f);
-    drawer->registerUniform(L"noSuchUniform");
-    drawer->setUniform(L"noSuchUniform", 1.0f);
-    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-
-    drawer->beginFrame();
-    const float pos[2] = {0.0f, 0.0f};
-    const float size[2] = {10.0f, 10.0f};
-    drawer->fillRect(pos, size, kGreen, 1.0f);
-    capture();
-    expectPixel(5, 5, {128, 0, 0}, 1);
-    drawer->endFrame();
-}
-
-TEST_F(GLImmediateDrawer, ShaderThatFailsToCompileIsStillRegistered) {
-    initialiseOneToOne();
-    LogCapture log;
-    EXPECT_TRUE(
-        drawer->loadShader(kBaseVertexSource, L"void main() { gl_FragColor = vec4(1.0) + ; }\n", L"Broken"));
-    EXPECT_TRUE(log.contains(L"GLImmediateDrawer: loadShader(); Could not compile Fragment shader Broken"));
-    EXPECT_TRUE(log.contains(L"GLImmediateDrawer: loadShader(); Could not link shader Broken"));
-    EXPECT_TRUE(log.contains(L"GLImmediateDrawer: Shader Broken loaded."));
-    EXPECT_TRUE(std::any_of(log.messages.begin(), log.messages.end(), [](const std::wstring& m) {
-        return m.rfind(L"infologLength = ", 0) == 0 && m != L"infologLength = 0";
-    }));
-
-    log.messages.clear();
-    drawer->releaseShader(L"Broken");
-    EXPECT_EQ(log.messages, (std::vector<std::wstring>{L"GLImmediateDrawer: Releasing shader Broken",
-                                                       L"GLImmediateDrawer: Shader Broken released."}));
-    log.messages.clear();
-    drawer->releaseShader(L"Broken");
-    EXPECT_EQ(log.messages,
-              (std::vector<std::wstring>{L"GLImmediateDrawer: Releasing shader Broken",
-                                         L"GLImmediateDrawer: Could not find shader Broken to release."}));
-}
-
-TEST_F(GLImmediateDrawer, ShaderNamesKeepTheirFirstProgramUnlessOnlySelected) {
-    initialiseOneToOne();
-    ASSERT_TRUE(drawer->loadShader(kBaseVertexSource, kTintFragmentSource, L"Tint"));
-    drawer->useShader(L"Tint");
-    const GLuint first = currentProgram();
-    EXPECT_TRUE(drawer->loadShader(kBaseVertexSource, kGreenTexelFragmentSource, L"Tint"));
-    drawer->useShader(L"");
-    drawer->useShader(L"Tint");
-    EXPECT_EQ(currentProgram(), first);
-
-    // A name selected before it is loaded: no program, until the load fills the entry.
-    drawer->useShader(L"Later");
-    EXPECT_EQ(currentProgram(), 0u);
-    ASSERT_TRUE(drawer->loadShader(kBaseVertexSource, kTintFragmentSource, L"Later"));
-    EXPECT_NE(currentProgram(), 0u);
-    EXPECT_NE(currentProgram(), first);
 }
 
 TEST_F(GLImmediateDrawer, DrawImagePlacesPremultipliedPixels) {
@@ -661,15 +410,7 @@ TEST_F(GLImmediateDrawer, ImageNotPowerOfTwoShowsOnlyItsOwnPixels) {
     // 3 x 2: red, green, blue over white, white, white; the texture is 4 x 2.
     const std::vector<unsigned char> pixels = {255, 0,   0,   255, 0,   255, 0,   255, 0,   0,   255, 255,
                                                255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255};
-    LogCapture log;
     drawer->loadSingleImage(pixelsOf(pixels), 3, 2, L"Small");
-    EXPECT_TRUE(log.contains(L"GLImmediateDrawer: Image is not power-of-two. Making it so."));
-    EXPECT_TRUE(log.contains(L"GLImmediateDrawer: Updated image dimensions: 3x2(image) : 4x2(texture)"));
-    const DrawerImage* image = drawer->getImage(L"Small");
-    ASSERT_NE(image, nullptr);
-    EXPECT_FLOAT_EQ(image->width, 3.0f);
-    EXPECT_FLOAT_EQ(image->texWidth, 0.75f);
-    EXPECT_FLOAT_EQ(image->texHeight, 1.0f);
 
     drawer->beginFrame();
     const float pos[2] = {0.0f, 0.0f};
@@ -719,81 +460,6 @@ TEST_F(GLImmediateDrawer, MakePowerOfTwoContinuesRowsAndRepeatsTheLastRow) {
     EXPECT_EQ(::GLImmediateDrawer::powerOfTwoAtLeast(3), 4);
     EXPECT_EQ(::GLImmediateDrawer::powerOfTwoAtLeast(512), 512);
     EXPECT_EQ(::GLImmediateDrawer::powerOfTwoAtLeast(513), 1024);
-}
-
-TEST_F(GLImmediateDrawer, LoadSingleImageRecordsItsTextureRectangle) {
-    initialiseOneToOne();
-    struct Case {
-        int width, height;
-        float texWidth, texHeight;
-        bool enlarged;
-    };
-    for (const Case c : {Case{1, 1, 1.0f, 1.0f, false}, Case{100, 50, 0.78125f, 0.78125f, true},
-                         Case{64, 8, 1.0f, 1.0f, false}}) {
-        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
-        const std::wstring name = L"Image" + std::to_wstring(c.width);
-        LogCapture log;
-        drawer->loadSingleImage(solidPixels(c.width, c.height, {1, 2, 3, 4}), c.width, c.height, name);
-        EXPECT_EQ(log.containsPrefix(L"GLImmediateDrawer: Image is not power-of-two."), c.enlarged);
-        EXPECT_TRUE(log.contains(L"GLImmediateDrawer: Loading single image: " + name));
-        EXPECT_TRUE(log.contains(L"GLImmediateDrawer: Single image " + name + L" loaded."));
-        const DrawerImage* image = drawer->getImage(name);
-        ASSERT_NE(image, nullptr);
-        EXPECT_FLOAT_EQ(image->width, static_cast<float>(c.width));
-        EXPECT_FLOAT_EQ(image->height, static_cast<float>(c.height));
-        EXPECT_FLOAT_EQ(image->texX, 0.0f);
-        EXPECT_FLOAT_EQ(image->texY, 0.0f);
-        EXPECT_FLOAT_EQ(image->texWidth, c.texWidth);
-        EXPECT_FLOAT_EQ(image->texHeight, c.texHeight);
-        EXPECT_TRUE(glIsTexture(image->texture));
-    }
-}
-
-TEST_F(GLImmediateDrawer, AtlasSubImagesShareATexture) {
-    initialiseOneToOne();
-    TextureAtlasEntry entries[3] = {
-        {L"Ring", L"Main", 0.4912109375f, 0.0f, 0.125f, 0.25f},
-        {L"Dot", L"Main", 0.0f, 0.5f, 0.0625f, 0.125f},
-        {L"Ring", L"Main", 0.0f, 0.0f, 1.0f, 1.0f},  // a repeated name keeps the first
-    };
-    TextureAtlas atlas;
-    atlas.numImages = 3;
-    atlas.images = entries;
-    LogCapture log;
-    drawer->loadTextureAtlas(solidPixels(1024, 512, {9, 9, 9, 9}), 1024, 512, &atlas);
-    expectPrefixesInOrder(log.messages, {L"GLImmediateDrawer: Loading texture atlas: Main",
-                                         L"GLImmediateDrawer: Atlas num images: 3",
-                                         L"GLImmediateDrawer: Atlas dimensions: 1024x512",
-                                         L"GLImmediateDrawer: TextureAtlas image Main loaded."});
-    EXPECT_FALSE(log.containsPrefix(L"GLImmediateDrawer: Image is not power-of-two"));
-
-    const DrawerImage* ring = drawer->getImage(L"Ring");
-    const DrawerImage* dot = drawer->getImage(L"Dot");
-    ASSERT_NE(ring, nullptr);
-    ASSERT_NE(dot, nullptr);
-    EXPECT_FLOAT_EQ(ring->width, 128.0f);
-    EXPECT_FLOAT_EQ(ring->height, 128.0f);
-    EXPECT_FLOAT_EQ(ring->texX, 0.4912109375f);
-    EXPECT_FLOAT_EQ(ring->texY, 0.0f);
-    EXPECT_FLOAT_EQ(ring->texWidth, 0.125f);
-    EXPECT_FLOAT_EQ(ring->texHeight, 0.25f);
-    EXPECT_FLOAT_EQ(dot->width, 64.0f);
-    EXPECT_FLOAT_EQ(dot->height, 64.0f);
-    EXPECT_EQ(ring->texture, dot->texture);
-
-    // An atlas that is not power-of-two: rectangles in the enlarged texture.
-    TextureAtlasEntry oddEntries[1] = {{L"RightHalf", L"Odd", 0.5f, 0.0f, 0.5f, 1.0f}};
-    TextureAtlas odd;
-    odd.numImages = 1;
-    odd.images = oddEntries;
-    drawer->loadTextureAtlas(solidPixels(100, 50, {9, 9, 9, 9}), 100, 50, &odd);
-    const DrawerImage* right = drawer->getImage(L"RightHalf");
-    ASSERT_NE(right, nullptr);
-    EXPECT_FLOAT_EQ(right->width, 50.0f);
-    EXPECT_FLOAT_EQ(right->height, 50.0f);
-    EXPECT_FLOAT_EQ(right->texX, 0.390625f);
-    EXPECT_FLOAT_EQ(right->texWidth, 0.390625f);
-    EXPECT_FLOAT_EQ(right->texHeight, 0.78125f);
 }
 
 TEST_F(GLImmediateDrawer, RotatedImageTurnsClockwiseAboutItsCentre) {
@@ -877,42 +543,25 @@ TEST_F(GLImmediateDrawer, SubImageAndTiledImageUseTheirTextureRectangles) {
     drawer->endFrame();
 }
 
+// A line image of any width makes an 8-unit line: the whole texture is squeezed across it.
 TEST_F(GLImmediateDrawer, LinesAreEightUnitsWideWithTheWholeTexture) {
     initialiseOneToOne();
-    // 16 pixels wide: still an 8-unit line, and all of it is used.
     drawer->loadSingleImage(solidPixels(16, 8, {255, 255, 255, 255}), 16, 8, L"Wide");
     drawer->beginFrame();
-    const float from[2] = {10.0f, 10.0f};
-    const float to[2] = {10.0f, 110.0f};
-    drawer->drawLine(L"-default-line-", from, to, kWhite, 1.0f);
-    const float wideFrom[2] = {50.0f, 10.0f};
-    const float wideTo[2] = {50.0f, 110.0f};
-    drawer->drawLine(L"Wide", wideFrom, wideTo, kWhite, 1.0f);
-    // An unknown name falls back to the built-in line.
-    const float otherFrom[2] = {90.0f, 10.0f};
-    const float otherTo[2] = {90.0f, 110.0f};
-    drawer->drawLine(L"NoSuchLine", otherFrom, otherTo, kRed, 1.0f);
+    const float from[2] = {50.0f, 10.0f};
+    const float to[2] = {50.0f, 110.0f};
+    drawer->drawLine(L"Wide", from, to, kWhite, 1.0f);
     // No length, no line (and no quad of undefined corners).
     const std::uint64_t before = drawer->getQuadsDrawn();
     drawer->drawLine(L"-default-line-", from, from, kWhite, 1.0f);
     EXPECT_EQ(drawer->getQuadsDrawn(), before);
     capture();
-
-    // x 6 .. 13, the stripe's alpha profile across.
-    const int profile[8] = {2, 33, 192, 255, 255, 192, 33, 2};
-    for (int i = 0; i < 8; ++i) {
-        expectPixel(6 + i, 60, {profile[i], profile[i], profile[i]}, 1);
-        expectPixel(86 + i, 60, {profile[i], 0, 0}, 1);
-        expectPixel(46 + i, 60, {255, 255, 255}, 0);
+    for (int x = 46; x < 54; ++x) {
+        expectPixel(x, 60, {255, 255, 255}, 0);
     }
-    for (int x : {5, 14, 45, 54}) {
+    for (int x : {45, 54}) {
         expectPixel(x, 60, {0, 0, 0}, 0);
     }
-    // From y 10 to 110.
-    expectPixel(9, 10, {255, 255, 255}, 1);
-    expectPixel(9, 109, {255, 255, 255}, 1);
-    expectPixel(9, 9, {0, 0, 0}, 0);
-    expectPixel(9, 110, {0, 0, 0}, 0);
     drawer->endFrame();
 }
 
@@ -1157,7 +806,7 @@ TEST_F(GLImmediateDrawer, TextSitsOnItsBaselineAtItsScale) {
     for (const Case c : {Case{1.0f, 13, 17}, Case{2.0f, 27, 33}}) {
         SCOPED_TRACE(c.scale);
         drawnAlone(L"HI", c.scale);
-        const InkBox box = inkBox();
+        const pixelbuffers::InkBox box = inkBox();
         ASSERT_FALSE(box.empty());
         EXPECT_GE(box.left, 20);
         EXPECT_LE(box.left, 20 + static_cast<int>(4 * c.scale));
