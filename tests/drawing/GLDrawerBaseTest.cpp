@@ -1,7 +1,8 @@
-// The contract both OpenGL renderers promise, run once against each: images that are not
-// loaded, empty entries, loads and releases, duplicates, fonts and late glyphs, blend modes and
-// the fallback line. What only one renderer does is pinned in its own suite. Needs a display:
-// run under xvfb-run.
+// The contract both OpenGL renderers promise, run once against each: initialise and the scaling
+// modes, viewports and readPixels; images and atlases (empty entries, loads, refusals,
+// duplicates, releases); shaders and uniforms; fonts and late glyphs; blend modes; and what the
+// primitives draw (images, sub-images, tiles, rectangles, lines, transforms). What only one
+// renderer does is pinned in its own suite. Needs a display: run under xvfb-run.
 #include <gtest/gtest.h>
 
 #include <GL/glew.h>
@@ -11,10 +12,12 @@
 #include <cwchar>
 #include <functional>
 #include <memory>
+#include <numbers>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "DrawInputs.h"
 #include "GLTestWindow.h"
 #include "PixelBuffers.h"
 #include "StandInGame.h"
@@ -29,24 +32,33 @@
 
 namespace drawercontract {
 
+using drawinputs::entry;
+using drawinputs::horizontalLine;
+using drawinputs::Line;
+using drawinputs::TestAtlas;
 using pixelbuffers::countLiveObjects;
 using pixelbuffers::LiveObjects;
+using pixelbuffers::makePixels;
 using pixelbuffers::makeSolid;
 using pixelbuffers::Rgba;
 using testsupport::LogCapture;
 using Pixel = std::array<int, 3>;
 using Matrix = std::array<float, 16>;
 
+constexpr float kPi = std::numbers::pi_v<float>;
 constexpr int kWidth = 320;
 constexpr int kHeight = 240;
 
 const Pixel kBlack = {0, 0, 0};
 const Pixel kRed = {255, 0, 0};
 const Pixel kGreen = {0, 255, 0};
+const Pixel kBlue = {0, 0, 255};
+const Pixel kWhite = {255, 255, 255};
 const Pixel kGrey = {128, 128, 128};
 const float kWhiteColour[3] = {1.0f, 1.0f, 1.0f};
 const float kRedColour[3] = {1.0f, 0.0f, 0.0f};
 const float kGreenColour[3] = {0.0f, 1.0f, 0.0f};
+const float kBlueColour[3] = {0.0f, 0.0f, 1.0f};
 const float kGreyColour[3] = {0.5f, 0.5f, 0.5f};
 const float kUnitScale[2] = {1.0f, 1.0f};
 const float kOrigin[2] = {0.0f, 0.0f};
@@ -105,6 +117,13 @@ std::array<GLint, 4> viewportNow() {
     std::array<GLint, 4> viewport{};
     glGetIntegerv(GL_VIEWPORT, viewport.data());
     return viewport;
+}
+
+void expectNear(const Pixel& actual, const Pixel& expected, int tolerance) {
+    for (size_t channel = 0; channel < 3; ++channel) {
+        EXPECT_NEAR(actual[channel], expected[channel], tolerance)
+            << "channel " << channel << " of " << actual[0] << "," << actual[1] << "," << actual[2];
+    }
 }
 
 void expectMatrix(const Matrix& actual, const Matrix& expected) {
@@ -194,41 +213,6 @@ const Renderer kFixedFunctionRenderer = {
         return Matrix{2.0f / width, 0, 0, 0, 0, -2.0f / height, 0, 0, 0, 0, -1, 0, -1, 1, 0, 1};
     }};
 
-// An atlas description owning its entries, as the game's static atlases do.
-class TestAtlas : public TextureAtlas {
-public:
-    explicit TestAtlas(std::vector<TextureAtlasEntry> entryList) : entries(std::move(entryList)) {
-        numImages = static_cast<int>(entries.size());
-        images = entries.empty() ? nullptr : entries.data();
-    }
-
-private:
-    std::vector<TextureAtlasEntry> entries;
-};
-
-TextureAtlasEntry entry(const wchar_t* name, float x, float y, float w, float h,
-                        const wchar_t* atlasName = L"TestAtlas") {
-    return TextureAtlasEntry{name, atlasName, x, y, w, h};
-}
-
-// A connected line of `count` points from (x0, y) to the right, `step` apart, in red.
-struct Line {
-    std::vector<Point2f> points;
-    std::vector<float> halfWidths;
-    std::vector<ColourRGB> colours;
-    std::vector<float> alphas;
-};
-Line horizontalLine(int count, float x0, float y, float step) {
-    Line line;
-    for (int i = 0; i < count; ++i) {
-        line.points.push_back({x0 + step * static_cast<float>(i), y});
-        line.halfWidths.push_back(4.0f);
-        line.colours.push_back({1.0f, 0.0f, 0.0f});
-        line.alphas.push_back(1.0f);
-    }
-    return line;
-}
-
 // A renderer of the kind the parameter names, initialised for a 320 x 240 window whose
 // drawing area is the same size, one unit per pixel.
 class ContractFixture : public testing::TestWithParam<Renderer> {
@@ -266,22 +250,10 @@ protected:
         return GetParam().prefix + L": " + text;
     }
 
-    void read() { drawer->readPixels(frame); }
+    void read() { drawer->readPixels(frame.rgb); }
     // The pixel at (x, y) from the window's top-left corner, in the frame read last.
-    [[nodiscard]] Pixel at(int x, int y) const {
-        const size_t index = (static_cast<size_t>(kHeight - 1 - y) * kWidth + static_cast<size_t>(x)) * 3;
-        return {frame[index], frame[index + 1], frame[index + 2]};
-    }
-    [[nodiscard]] bool frameIs(const Pixel& value) const {
-        for (int y = 0; y < kHeight; ++y) {
-            for (int x = 0; x < kWidth; ++x) {
-                if (at(x, y) != value) {
-                    return false;
-                }
-            }
-        }
-        return true;
-    }
+    [[nodiscard]] Pixel at(int x, int y) const { return frame.at(x, y); }
+    [[nodiscard]] bool frameIs(const Pixel& value) const { return frame.is(value); }
     void fillBackground(const float* colour) {
         const float size[2] = {static_cast<float>(kWidth), static_cast<float>(kHeight)};
         drawer->fillRect(kOrigin, size, colour, 1.0f);
@@ -293,7 +265,7 @@ protected:
         draw();
         read();
         drawer->endFrame();
-        return frame;
+        return frame.rgb;
     }
     void loadSolid(const std::wstring& name, int width, int height, Rgba value) {
         drawer->loadSingleImage(makeSolid(width, height, value), width, height, name);
@@ -308,7 +280,7 @@ protected:
     std::unique_ptr<GLTestWindow> window;
     testsupport::StandInSettings settings;
     std::unique_ptr<::Drawer> drawer;
-    std::vector<unsigned char> frame;
+    pixelbuffers::Frame frame{kWidth, kHeight, {}};
 };
 
 // The suite carries the name of the class both renderers share.
@@ -1297,6 +1269,420 @@ TEST_P(GLDrawerBase, DrawLineLaysTheLineImageAlongTheSegment) {
     EXPECT_EQ(at(230, 92), kBlack);
     EXPECT_EQ(at(242, 80), kBlack);
     EXPECT_EQ(at(265, 115), kBlack);
+}
+
+TEST_P(GLDrawerBase, DrawImagePlacesTheImageWithPremultipliedColour) {
+    loadSolid(L"White", 16, 8, Rgba{255, 255, 255, 255});
+    // White at half coverage, premultiplied.
+    loadSolid(L"HalfWhite", 8, 8, Rgba{128, 128, 128, 128});
+    // Enlarged to 128 x 64; its last column is red, so the padding must stay out of sight.
+    drawer->loadSingleImage(makePixels(100, 50,
+                                       [](int x, int) {
+                                           return x == 99 ? Rgba{255, 0, 0, 255} : Rgba{255, 255, 255, 255};
+                                       }),
+                            100, 50, L"Wide");
+    frameOf([&] {
+        const float orange[3] = {1.0f, 0.5f, 0.0f};
+        const float at2030[2] = {20.0f, 30.0f};
+        drawer->drawImage(L"White", at2030, kUnitScale, orange, 0.5f);
+        const float greenPos[2] = {200.0f, 10.0f};
+        const float greenSize[2] = {40.0f, 40.0f};
+        drawer->fillRect(greenPos, greenSize, kGreenColour, 1.0f);
+        const float at21020[2] = {210.0f, 20.0f};
+        drawer->drawImage(L"HalfWhite", at21020, kUnitScale, kWhiteColour, 1.0f);
+        const float at2060[2] = {20.0f, 60.0f};
+        const float scale23[2] = {2.0f, 3.0f};
+        drawer->drawImage(L"White", at2060, scale23, kWhiteColour, 1.0f);
+        const float at100100[2] = {100.0f, 100.0f};
+        drawer->drawImage(L"Wide", at100100, kUnitScale, kWhiteColour, 1.0f);
+    });
+
+    // Colour (1, 0.5, 0) at alpha 0.5 is sent as (0.5, 0.25, 0, 0.5).
+    const Pixel tinted = {128, 64, 0};
+    EXPECT_EQ(at(20, 30), tinted);
+    EXPECT_EQ(at(35, 37), tinted);
+    EXPECT_EQ(at(19, 30), kBlack);
+    EXPECT_EQ(at(36, 30), kBlack);
+    EXPECT_EQ(at(20, 29), kBlack);
+    EXPECT_EQ(at(20, 38), kBlack);
+
+    // Premultiplied blending: half-covered white over green.
+    EXPECT_EQ(at(214, 24), (Pixel{128, 255, 128}));
+    EXPECT_EQ(at(219, 24), kGreen);
+
+    // Scaled: 32 x 24 units.
+    EXPECT_EQ(at(20, 60), kWhite);
+    EXPECT_EQ(at(51, 83), kWhite);
+    EXPECT_EQ(at(52, 70), kBlack);
+    EXPECT_EQ(at(30, 84), kBlack);
+
+    // The enlarged image covers 100 x 50 units with its own pixels only.
+    EXPECT_EQ(at(100, 100), kWhite);
+    EXPECT_EQ(at(198, 149), kWhite);
+    EXPECT_EQ(at(199, 100), kRed);
+    EXPECT_EQ(at(199, 149), kRed);
+    EXPECT_EQ(at(200, 120), kBlack);
+    EXPECT_EQ(at(150, 150), kBlack);
+
+    // 8 x 8 scaled by (2, 3) at (10, 20), (1, 0.5, 0.25) at alpha 0.5: x 10 .. 25, y 20 .. 43
+    // hold (0.5, 0.25, 0.125).
+    loadSolid(L"Square", 8, 8, Rgba{255, 255, 255, 255});
+    frameOf([&] {
+        const float pos[2] = {10.0f, 20.0f};
+        const float scale[2] = {2.0f, 3.0f};
+        const float colour[3] = {1.0f, 0.5f, 0.25f};
+        drawer->drawImage(L"Square", pos, scale, colour, 0.5f);
+    });
+    for (auto [x, y] : {std::array<int, 2>{10, 20}, {25, 43}, {17, 30}}) {
+        expectNear(at(x, y), {128, 64, 32}, 2);
+    }
+    for (auto [x, y] : {std::array<int, 2>{9, 20}, {26, 20}, {10, 19}, {10, 44}}) {
+        EXPECT_EQ(at(x, y), kBlack) << x << "," << y;
+    }
+
+    // 3 x 2 (red, green, blue over white) in a 4 x 2 texture, scaled by 11: texel centres land
+    // on the centres of pixels 5, 16, 27, and the padding column is not shown.
+    drawer->loadSingleImage(
+        makePixels(3, 2,
+                   [](int x, int y) {
+                       const std::array<Rgba, 3> top = {Rgba{255, 0, 0, 255}, Rgba{0, 255, 0, 255},
+                                                        Rgba{0, 0, 255, 255}};
+                       return y == 0 ? top[static_cast<size_t>(x)] : Rgba{255, 255, 255, 255};
+                   }),
+        3, 2, L"Small");
+    frameOf([&] {
+        const float scale[2] = {11.0f, 11.0f};
+        drawer->drawImage(L"Small", kOrigin, scale, kWhiteColour, 1.0f);
+    });
+    expectNear(at(5, 5), {255, 0, 0}, 2);
+    expectNear(at(16, 5), {0, 255, 0}, 2);
+    expectNear(at(27, 5), {0, 0, 255}, 2);
+    expectNear(at(16, 16), {255, 255, 255}, 2);
+    EXPECT_EQ(at(33, 5), kBlack);
+}
+
+TEST_P(GLDrawerBase, DrawRotatedImageTurnsClockwiseAboutItsCentre) {
+    // 64 x 64: the top-left quadrant red, the rest blue.
+    drawer->loadSingleImage(
+        makePixels(64, 64,
+                   [](int x, int y) {
+                       return x < 32 && y < 32 ? Rgba{255, 0, 0, 255} : Rgba{0, 0, 255, 255};
+                   }),
+        64, 64, L"RedCorner");
+    struct Case {
+        float angle;
+        float scale;
+        // The screen quadrant the red one lands in: 0 top-left, 1 top-right, 2 bottom-right,
+        // 3 bottom-left.
+        int redQuadrant;
+    };
+    const Case cases[] = {{0.0f, 1.0f, 0},     {kPi / 2, 1.0f, 1}, {kPi, 1.0f, 2},
+                          {-kPi / 2, 1.0f, 3}, {kPi / 2, 2.0f, 1}, {3 * kPi / 2, 1.5f, 3}};
+    const float pos[2] = {100.0f, 100.0f};
+    const float centre[2] = {32.0f, 32.0f};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "angle " << c.angle << " scale " << c.scale);
+        const float scale[2] = {c.scale, c.scale};
+        frameOf(
+            [&] { drawer->drawRotatedImage(L"RedCorner", pos, c.angle, centre, scale, kWhiteColour, 1.0f); });
+
+        // The centre stays at pos + centre x scale.
+        const int cx = static_cast<int>(100 + 32 * c.scale);
+        const int cy = cx;
+        const int quarter = static_cast<int>(16 * c.scale);
+        const std::array<std::array<int, 2>, 4> quadrantCentres = {{{cx - quarter, cy - quarter},
+                                                                    {cx + quarter, cy - quarter},
+                                                                    {cx + quarter, cy + quarter},
+                                                                    {cx - quarter, cy + quarter}}};
+        for (int quadrant = 0; quadrant < 4; ++quadrant) {
+            const auto& [x, y] = quadrantCentres[static_cast<size_t>(quadrant)];
+            EXPECT_EQ(at(x, y), quadrant == c.redQuadrant ? kRed : kBlue) << "quadrant " << quadrant;
+        }
+        // It still covers the square around that centre, and no more.
+        const int half = static_cast<int>(32 * c.scale);
+        EXPECT_NE(at(cx - half + 1, cy), kBlack);
+        EXPECT_NE(at(cx + half - 2, cy), kBlack);
+        EXPECT_NE(at(cx, cy - half + 1), kBlack);
+        EXPECT_NE(at(cx, cy + half - 2), kBlack);
+        EXPECT_EQ(at(cx - half - 2, cy), kBlack);
+        EXPECT_EQ(at(cx + half + 1, cy), kBlack);
+        EXPECT_EQ(at(cx, cy - half - 2), kBlack);
+        EXPECT_EQ(at(cx, cy + half + 1), kBlack);
+    }
+
+    // Four colours: red top-left, green top-right, blue bottom-left, white bottom-right; a
+    // quarter turn takes each to the next corner clockwise, also at half size.
+    drawer->loadSingleImage(makePixels(64, 64,
+                                       [](int x, int y) {
+                                           const bool right = x >= 32;
+                                           if (y < 32) {
+                                               return right ? Rgba{0, 255, 0, 255} : Rgba{255, 0, 0, 255};
+                                           }
+                                           return right ? Rgba{255, 255, 255, 255} : Rgba{0, 0, 255, 255};
+                                       }),
+                            64, 64, L"Quadrants");
+    frameOf([&] {
+        drawer->drawRotatedImage(L"Quadrants", pos, kPi / 2, centre, kUnitScale, kWhiteColour, 1.0f);
+        // Scaled by a half, the image centre stays at pos + centre x scale = (216, 116).
+        const float scaledPos[2] = {200.0f, 100.0f};
+        const float half[2] = {0.5f, 0.5f};
+        drawer->drawRotatedImage(L"Quadrants", scaledPos, kPi / 2, centre, half, kWhiteColour, 1.0f);
+    });
+    expectNear(at(116, 116), {0, 0, 255}, 2);
+    expectNear(at(148, 116), {255, 0, 0}, 2);
+    expectNear(at(148, 148), {0, 255, 0}, 2);
+    expectNear(at(116, 148), {255, 255, 255}, 2);
+    expectNear(at(200 + 8, 100 + 8), {0, 0, 255}, 2);
+    expectNear(at(200 + 24, 100 + 8), {255, 0, 0}, 2);
+    expectNear(at(200 + 24, 100 + 24), {0, 255, 0}, 2);
+    EXPECT_EQ(at(200 + 40, 100 + 8), kBlack);
+}
+
+TEST_P(GLDrawerBase, DrawSubImageShowsThePartAsked) {
+    // 100 x 50 in a 128 x 64 texture: the left half blue, the right half red.
+    drawer->loadSingleImage(makePixels(100, 50,
+                                       [](int x, int) {
+                                           return x < 50 ? Rgba{0, 0, 255, 255} : Rgba{255, 0, 0, 255};
+                                       }),
+                            100, 50, L"Halves");
+    const float subPos[2] = {0.5f, 0.0f};
+    const float subSize[2] = {0.5f, 1.0f};
+    frameOf([&] {
+        const float pos[2] = {10.0f, 10.0f};
+        drawer->drawSubImage(L"Halves", pos, subPos, subSize, kUnitScale, kWhiteColour, 1.0f);
+        const float pos2[2] = {100.0f, 100.0f};
+        const float scale[2] = {2.0f, 1.0f};
+        drawer->drawSubImage(L"Halves", pos2, subPos, subSize, scale, kWhiteColour, 0.5f);
+    });
+
+    // 50 x 50 units of the right half.
+    EXPECT_EQ(at(10, 10), kRed);
+    EXPECT_EQ(at(11, 11), kRed);
+    EXPECT_EQ(at(58, 58), kRed);
+    EXPECT_EQ(at(59, 59), kRed);
+    EXPECT_EQ(at(35, 30), kRed);
+    EXPECT_EQ(at(60, 30), kBlack);
+    EXPECT_EQ(at(61, 30), kBlack);
+    EXPECT_EQ(at(30, 60), kBlack);
+    EXPECT_EQ(at(30, 61), kBlack);
+    // Scaled to 100 x 50, at half alpha. (The outermost pixels are filtered with the texels
+    // beside the part.)
+    EXPECT_EQ(at(101, 101), (Pixel{128, 0, 0}));
+    EXPECT_EQ(at(198, 148), (Pixel{128, 0, 0}));
+    EXPECT_EQ(at(200, 120), kBlack);
+}
+
+TEST_P(GLDrawerBase, DrawTiledImageRepeatsTheTexture) {
+    // 4 x 4: columns 0 and 1 red, 2 and 3 blue.
+    const auto stripes = [] {
+        return makePixels(4, 4, [](int x, int) {
+            return x < 2 ? Rgba{255, 0, 0, 255} : Rgba{0, 0, 255, 255};
+        });
+    };
+    drawer->loadSingleImage(stripes(), 4, 4, L"Stripes");
+    drawer->loadSingleImage(stripes(), 4, 4, L"Stripes2");
+    // 2 x 1: red, green.
+    drawer->loadSingleImage(makePixels(2, 1,
+                                       [](int x, int) {
+                                           return x == 0 ? Rgba{255, 0, 0, 255} : Rgba{0, 255, 0, 255};
+                                       }),
+                            2, 1, L"Pair");
+
+    // Four tiles of 16 units across 64. The first row binds its texture; the second is drawn
+    // right after a plain draw of the same texture, so the tiled draw finds it bound already.
+    frameOf([&] {
+        const float size[2] = {64.0f, 16.0f};
+        const float texSize[2] = {4.0f, 1.0f};
+        const float rowOne[2] = {10.0f, 10.0f};
+        drawer->drawTiledImage(L"Stripes", rowOne, size, kOrigin, texSize, kWhiteColour, 1.0f);
+        const float aside[2] = {300.0f, 200.0f};
+        drawer->drawImage(L"Stripes2", aside, kUnitScale, kWhiteColour, 1.0f);
+        const float rowTwo[2] = {10.0f, 50.0f};
+        drawer->drawTiledImage(L"Stripes2", rowTwo, size, kOrigin, texSize, kWhiteColour, 1.0f);
+        // Two texels, tiled right after a plain draw of them.
+        const float pairAside[2] = {200.0f, 200.0f};
+        drawer->drawImage(L"Pair", pairAside, kUnitScale, kWhiteColour, 1.0f);
+        const float tilePos[2] = {100.0f, 100.0f};
+        const float tileSize[2] = {44.0f, 10.0f};
+        const float pairTexSize[2] = {2.0f, 1.0f};
+        drawer->drawTiledImage(L"Pair", tilePos, tileSize, kOrigin, pairTexSize, kWhiteColour, 1.0f);
+    });
+
+    for (int rowY : {18, 58}) {
+        SCOPED_TRACE(rowY);
+        EXPECT_EQ(at(13, rowY), kRed);
+        EXPECT_EQ(at(22, rowY), kBlue);
+        // Beyond the first tile only with repeat wrapping.
+        EXPECT_EQ(at(30, rowY), kRed);
+        EXPECT_EQ(at(38, rowY), kBlue);
+        EXPECT_EQ(at(45, rowY), kRed);
+        EXPECT_EQ(at(70, rowY), kBlue);
+        EXPECT_EQ(at(75, rowY), kBlack);
+    }
+    // Texel centres of two repeats at x 5, 16, 27, 38.
+    expectNear(at(105, 105), {255, 0, 0}, 2);
+    expectNear(at(116, 105), {0, 255, 0}, 2);
+    expectNear(at(127, 105), {255, 0, 0}, 2);
+    expectNear(at(138, 105), {0, 255, 0}, 2);
+
+    // The tiled textures repeat from now on; no other texture changed.
+    for (const wchar_t* name : {L"Stripes", L"Stripes2", L"Pair"}) {
+        const GLuint texture = drawer->getImage(name)->texture;
+        EXPECT_EQ(pixelbuffers::textureParameter(texture, GL_TEXTURE_WRAP_S), GL_REPEAT);
+        EXPECT_EQ(pixelbuffers::textureParameter(texture, GL_TEXTURE_WRAP_T), GL_REPEAT);
+    }
+    EXPECT_EQ(pixelbuffers::textureParameter(drawer->getImage(L"-default-line-")->texture, GL_TEXTURE_WRAP_S),
+              GL_CLAMP_TO_EDGE);
+}
+
+TEST_P(GLDrawerBase, FillRectAndFillGradientRectArePremultipliedAndUntextured) {
+    loadSolid(L"Black", 4, 4, Rgba{0, 0, 0, 255});
+    frameOf([&] {
+        // A texture was bound last; the rectangles are drawn without it.
+        const float imagePos[2] = {300.0f, 0.0f};
+        drawer->drawImage(L"Black", imagePos, kUnitScale, kWhiteColour, 1.0f);
+        const float flatPos[2] = {10.0f, 10.0f};
+        const float flatSize[2] = {50.0f, 20.0f};
+        drawer->fillRect(flatPos, flatSize, kGreenColour, 0.5f);
+        const float gradientPos[2] = {100.0f, 10.0f};
+        const float gradientSize[2] = {40.0f, 100.0f};
+        const float blue[3] = {0.0f, 0.0f, 1.0f};
+        drawer->fillGradientRect(gradientPos, gradientSize, kRedColour, blue, 1.0f, 1.0f);
+        // Alphas are premultiplied per corner: white fading out downwards.
+        const float fadePos[2] = {200.0f, 10.0f};
+        drawer->fillGradientRect(fadePos, gradientSize, kWhiteColour, kWhiteColour, 1.0f, 0.0f);
+    });
+    EXPECT_EQ(at(10, 10), (Pixel{0, 128, 0}));
+    EXPECT_EQ(at(59, 29), (Pixel{0, 128, 0}));
+    EXPECT_EQ(at(60, 10), kBlack);
+    EXPECT_EQ(at(10, 30), kBlack);
+    EXPECT_EQ(at(9, 10), kBlack);
+    expectNear(at(120, 10), {254, 0, 1}, 2);
+    expectNear(at(120, 59), {128, 0, 127}, 2);
+    expectNear(at(120, 109), {1, 0, 254}, 2);
+    EXPECT_EQ(at(120, 110), kBlack);
+    expectNear(at(220, 10), {254, 254, 254}, 2);
+    expectNear(at(220, 59), {128, 128, 128}, 2);
+    expectNear(at(220, 109), {1, 1, 1}, 2);
+
+    // A colour at half alpha; a gradient from opaque red to blue at half alpha.
+    frameOf([&] {
+        const float imagePos[2] = {300.0f, 0.0f};
+        drawer->drawImage(L"Black", imagePos, kUnitScale, kWhiteColour, 1.0f);
+        const float pos[2] = {10.0f, 10.0f};
+        const float size[2] = {50.0f, 50.0f};
+        const float colour[3] = {0.2f, 0.4f, 0.6f};
+        drawer->fillRect(pos, size, colour, 0.5f);
+        const float gradientPos[2] = {100.0f, 20.0f};
+        const float gradientSize[2] = {40.0f, 101.0f};
+        const float blue[3] = {0.0f, 0.0f, 1.0f};
+        drawer->fillGradientRect(gradientPos, gradientSize, kRedColour, blue, 1.0f, 0.5f);
+    });
+    expectNear(at(11, 11), {26, 51, 77}, 1);
+    expectNear(at(59, 59), {26, 51, 77}, 1);
+    EXPECT_EQ(at(60, 30), kBlack);
+    // Top row red, bottom row blue at half alpha, linear in between.
+    expectNear(at(120, 20), {254, 0, 0}, 3);
+    expectNear(at(120, 120), {0, 0, 127}, 3);
+    expectNear(at(120, 70), {128, 0, 64}, 3);
+    EXPECT_EQ(at(120, 19), kBlack);
+    EXPECT_EQ(at(120, 121), kBlack);
+}
+
+TEST_P(GLDrawerBase, TransformsComposeUntilBeginFrame) {
+    const float size[2] = {10.0f, 10.0f};
+    frameOf([&] {
+        const float shift[2] = {10.0f, 20.0f};
+        const float twice[2] = {2.0f, 2.0f};
+        drawer->translate(shift);
+        drawer->scale(twice);
+        const float pos[2] = {5.0f, 5.0f};
+        drawer->fillRect(pos, size, kWhiteColour, 1.0f);
+    });
+    // (5, 5) .. (15, 15) scaled by 2 and moved by (10, 20): (20, 30) .. (40, 50).
+    EXPECT_EQ(at(20, 30), kWhite);
+    EXPECT_EQ(at(39, 49), kWhite);
+    EXPECT_EQ(at(19, 30), kBlack);
+    EXPECT_EQ(at(40, 30), kBlack);
+    EXPECT_EQ(at(20, 29), kBlack);
+    EXPECT_EQ(at(20, 50), kBlack);
+
+    // A draw between the operations is placed with what has been composed so far.
+    frameOf([&] {
+        const float delta[2] = {50.0f, 20.0f};
+        drawer->translate(delta);
+        drawer->fillRect(kOrigin, size, kRedColour, 1.0f);
+        const float factors[2] = {2.0f, 3.0f};
+        drawer->scale(factors);
+        const float scaledPos[2] = {10.0f, 10.0f};
+        drawer->fillRect(scaledPos, size, kGreenColour, 1.0f);  // x 70 .. 89, y 50 .. 79
+    });
+    expectNear(at(55, 25), {255, 0, 0}, 2);
+    EXPECT_EQ(at(45, 25), kBlack);
+    expectNear(at(71, 51), {0, 255, 0}, 2);
+    expectNear(at(88, 78), {0, 255, 0}, 2);
+    EXPECT_EQ(at(91, 60), kBlack);
+
+    // beginFrame starts from identity; a quarter turn clockwise about (160, 120) takes the
+    // square right of it to below it, and a bar right of (100, 100) to one below.
+    const float rightOf[2] = {170.0f, 110.0f};
+    const float side[2] = {20.0f, 20.0f};
+    frameOf([&] {
+        const float centre[2] = {160.0f, 120.0f};
+        drawer->rotate(kPi / 2, centre);
+        drawer->fillRect(rightOf, side, kWhiteColour, 1.0f);
+    });
+    EXPECT_EQ(at(160, 140), kWhite);
+    EXPECT_EQ(at(152, 132), kWhite);
+    EXPECT_EQ(at(180, 120), kBlack);
+    frameOf([&] {
+        const float centre[2] = {100.0f, 100.0f};
+        drawer->rotate(kPi / 2, centre);
+        const float barPos[2] = {100.0f, 95.0f};
+        const float barSize[2] = {40.0f, 10.0f};
+        drawer->fillRect(barPos, barSize, kBlueColour, 1.0f);
+    });
+    expectNear(at(100, 130), {0, 0, 255}, 2);
+    EXPECT_EQ(at(130, 100), kBlack);
+    EXPECT_EQ(at(52, 22), kBlack);
+
+    frameOf([&] { drawer->fillRect(rightOf, side, kWhiteColour, 1.0f); });
+    EXPECT_EQ(at(180, 120), kWhite);
+    EXPECT_EQ(at(160, 140), kBlack);
+}
+
+TEST_P(GLDrawerBase, InitialiseClearsTheWindowAndBlendsPremultipliedColour) {
+    glClearColor(1.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    // An area of another shape: the bars above and below it are cleared too.
+    initialiseDrawer(kWidth, kHeight, 320, 180);
+
+    read();
+    ASSERT_EQ(frame.rgb.size(), static_cast<size_t>(kWidth * kHeight * 3));
+    EXPECT_TRUE(frameIs(kBlack)) << "window not cleared to black";
+    GLfloat clear[4] = {};
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
+    EXPECT_EQ(clear[0], 0.0f);
+    EXPECT_EQ(clear[3], 1.0f);
+
+    EXPECT_TRUE(glIsEnabled(GL_BLEND));
+    EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
+    GLint source = 0;
+    GLint destination = 0;
+    glGetIntegerv(GL_BLEND_SRC_RGB, &source);
+    glGetIntegerv(GL_BLEND_DST_RGB, &destination);
+    EXPECT_EQ(source, GL_ONE);
+    EXPECT_EQ(destination, GL_ONE_MINUS_SRC_ALPHA);
+
+    // The built-in line image: the 8 x 8 stripe on a texture of its own.
+    const DrawerImage* line = drawer->getImage(L"-default-line-");
+    ASSERT_NE(line, nullptr);
+    EXPECT_FLOAT_EQ(line->width, 8.0f);
+    EXPECT_FLOAT_EQ(line->height, 8.0f);
+    EXPECT_FLOAT_EQ(line->texWidth, 1.0f);
+    EXPECT_NE(line->texture, 0u);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 INSTANTIATE_TEST_SUITE_P(Renderers, GLDrawerBase, testing::Values(kShaderRenderer, kFixedFunctionRenderer),

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "DrawInputs.h"
 #include "GLTestWindow.h"
 #include "PixelBuffers.h"
 #include "TestSupport.h"
@@ -14,6 +15,8 @@
 
 namespace glimages {
 
+using drawinputs::entry;
+using drawinputs::TestAtlas;
 using pixelbuffers::countLiveObjects;
 using pixelbuffers::LiveObjects;
 using pixelbuffers::makeNumbered;
@@ -25,23 +28,6 @@ using testsupport::LogCapture;
 using GLESDrawer = GLDrawerFixture;
 
 const std::wstring kNotPowerOfTwoLine = L"GLESDrawer: Image is not power-of-two. Making it so.";
-
-// An atlas description owning its entries, as the game's static atlases do.
-class TestAtlas : public TextureAtlas {
-public:
-    explicit TestAtlas(std::vector<TextureAtlasEntry> entryList) : entries(std::move(entryList)) {
-        numImages = static_cast<int>(entries.size());
-        images = entries.empty() ? nullptr : entries.data();
-    }
-
-private:
-    std::vector<TextureAtlasEntry> entries;
-};
-
-TextureAtlasEntry entry(const wchar_t* name, float x, float y, float w, float h,
-                        const wchar_t* atlasName = L"TestAtlas") {
-    return TextureAtlasEntry{name, atlasName, x, y, w, h};
-}
 
 TEST_F(GLESDrawer, PowerOfTwo) {
     const std::array<std::array<int, 2>, 12> cases = {{{-5, 1},

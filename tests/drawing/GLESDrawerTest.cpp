@@ -196,35 +196,10 @@ TEST_F(GLESDrawer, InitialiseLogsItsStepsInOrder) {
     EXPECT_FALSE(log.containsPrefix(L"GLESDrawer: GLEW initalised."));
 }
 
-TEST_F(GLESDrawer, InitialiseSetsUpBlendingShaderAndProjection) {
-    // Paint the window so that the clear is visible.
-    openWindow(kWindowWidth, kWindowHeight);
-    glClearColor(1.0f, 0.0f, 0.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glEnable(GL_DEPTH_TEST);
+TEST_F(GLESDrawer, InitialiseSetsUpTheShaderAndItsProjection) {
     initialiseForWindow(320, 180);
-
-    std::vector<unsigned char> rgb;
-    drawer->readPixels(rgb);
-    ASSERT_EQ(rgb.size(), static_cast<size_t>(kWindowWidth * kWindowHeight * 3));
-    EXPECT_EQ(std::count(rgb.begin(), rgb.end(), 0), static_cast<long>(rgb.size()))
-        << "window not cleared to black";
-
-    EXPECT_TRUE(glIsEnabled(GL_BLEND));
-    EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
-    GLint source = 0;
-    GLint destination = 0;
-    glGetIntegerv(GL_BLEND_SRC_RGB, &source);
-    glGetIntegerv(GL_BLEND_DST_RGB, &destination);
-    EXPECT_EQ(source, GL_ONE);
-    EXPECT_EQ(destination, GL_ONE_MINUS_SRC_ALPHA);
-
     EXPECT_NE(currentProgram(), 0u);
     expectMatrix(uniformMatrix("avlProjectionMatrix"), orthoRows(320, 180));
-    GLfloat clear[4] = {};
-    glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
-    EXPECT_EQ(clear[0], 0.0f);
-    EXPECT_EQ(clear[3], 1.0f);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 

@@ -109,6 +109,29 @@ inline LiveObjects countLiveObjects() {
     return live;
 }
 
+// A frame as readPixels gives it (bottom row first), looked at from the window's top-left.
+struct Frame {
+    int width;
+    int height;
+    std::vector<unsigned char> rgb;
+
+    [[nodiscard]] std::array<int, 3> at(int x, int y) const {
+        const std::size_t index = (static_cast<std::size_t>(height - 1 - y) * width + x) * 3;
+        return {rgb[index], rgb[index + 1], rgb[index + 2]};
+    }
+    // Whether every pixel has this value.
+    [[nodiscard]] bool is(const std::array<int, 3>& value) const {
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                if (at(x, y) != value) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    }
+};
+
 // Where ink (any pixel that is not black) lies in a frame as readPixels gives it (bottom row
 // first), in window pixels from the top-left; empty (left > right) when there is none.
 struct InkBox {
