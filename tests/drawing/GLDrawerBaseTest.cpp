@@ -7,6 +7,7 @@
 
 #include <GL/glew.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <cwchar>
@@ -1683,6 +1684,79 @@ TEST_P(GLDrawerBase, InitialiseClearsTheWindowAndBlendsPremultipliedColour) {
     EXPECT_FLOAT_EQ(line->texWidth, 1.0f);
     EXPECT_NE(line->texture, 0u);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_P(GLDrawerBase, MissingGlyphsFillTheAtlasThenNewTextures) {
+    ASSERT_NO_FATAL_FAILURE(loadSans());
+    const unsigned int atlasTexture = drawer->getImage(L"SansA")->texture;
+    const auto inkOf = [&](const std::wstring& text) {
+        const float pos[2] = {20.0f, 100.0f};
+        frameOf([&] { drawer->drawTextDirect(text, L"Sans", pos, 1000.0f, 0, 1.0f, kWhiteColour, 1.0f); });
+        return pixelbuffers::inkBox(frame.rgb, kWidth, kHeight);
+    };
+    LogCapture log;
+    const pixelbuffers::InkBox accented = inkOf(L"\u00e9");
+    ASSERT_FALSE(accented.empty());
+    expectInOrder(log.messages, {logLine(L"Loading missing glyph \u00e9 to font Sans"),
+                                 logLine(L"Inserting glyph into existing atlas."),
+                                 logLine(L"Glyph inserted into existing atlas.")});
+    const DrawerImage* accentedImage = drawer->getImage(L"Sans\u00e9");
+    ASSERT_NE(accentedImage, nullptr);
+    EXPECT_EQ(accentedImage->texture, atlasTexture);
+    // The accent is ink above the plain letter's top, at the same baseline.
+    const pixelbuffers::InkBox plain = inkOf(L"e");
+    EXPECT_LT(accented.top, plain.top - 2);
+    EXPECT_NEAR(accented.bottom, plain.bottom, 1);
+    // Loaded once: the next layout finds it.
+    log.messages.clear();
+    inkOf(L"\u00e9");
+    EXPECT_FALSE(log.containsPrefix(logLine(L"Loading missing glyph")));
+
+    // Cyrillic and Greek letters until the atlas is full.
+    std::wstring many;
+    for (wchar_t c = 0x0410; c <= 0x044f; ++c) {
+        many += c;
+    }
+    for (wchar_t c = 0x0391; c <= 0x03a9; ++c) {
+        many += c;
+    }
+    log.messages.clear();
+    inkOf(many);
+    ASSERT_TRUE(log.contains(logLine(L"Need new atlas to accommodate missing glyph.")));
+    EXPECT_TRUE(log.contains(logLine(L"New atlas initialised.")));
+    // The first glyph that did not fit starts a texture of its own at its corner; the glyphs
+    // after it are there too, and they draw.
+    const auto overflowing = std::find_if(many.begin(), many.end(), [&](wchar_t c) {
+        const DrawerImage* image = drawer->getImage(std::wstring(L"Sans") + c);
+        return image != nullptr && image->texture != atlasTexture;
+    });
+    ASSERT_NE(overflowing, many.end());
+    const DrawerImage* first = drawer->getImage(std::wstring(L"Sans") + *overflowing);
+    EXPECT_FLOAT_EQ(first->texX, 0.0f);
+    EXPECT_FLOAT_EQ(first->texY, 0.0f);
+    const DrawerImage* last = drawer->getImage(std::wstring(L"Sans") + many.back());
+    ASSERT_NE(last, nullptr);
+    EXPECT_NE(last->texture, atlasTexture);
+    EXPECT_GT(last->width, 0.0f);
+    EXPECT_FALSE(inkOf(std::wstring(1, many.back())).empty());
+    const unsigned int overflowTexture = last->texture;
+
+    // Releasing the font takes every glyph and both textures.
+    log.messages.clear();
+    drawer->releaseFont(L"Sans");
+    EXPECT_EQ(log.messages.front(), logLine(L"Releasing font Sans"));
+    EXPECT_EQ(log.messages.back(), logLine(L"Font Sans released."));
+    EXPECT_EQ(drawer->getImage(L"SansA"), nullptr);
+    EXPECT_EQ(drawer->getImage(L"Sans\u00e9"), nullptr);
+    EXPECT_EQ(drawer->getImage(std::wstring(L"Sans") + many.back()), nullptr);
+    EXPECT_FALSE(glIsTexture(atlasTexture));
+    EXPECT_FALSE(glIsTexture(overflowTexture));
+    EXPECT_TRUE(inkOf(L"Hello").empty());
+
+    log.messages.clear();
+    drawer->releaseFont(L"Sans");
+    EXPECT_EQ(log.messages, (std::vector<std::wstring>{logLine(L"Releasing font Sans"),
+                                                       logLine(L"Could not find font Sans to release.")}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Renderers, GLDrawerBase, testing::Values(kShaderRenderer, kFixedFunctionRenderer),

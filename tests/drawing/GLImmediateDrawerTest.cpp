@@ -651,64 +651,6 @@ TEST_F(GLImmediateDrawer, DrawTextLaysOutOnceAtItsScaleAndKeepsTheLayout) {
     EXPECT_EQ(layout[0].character, L'H');
 }
 
-TEST_F(GLImmediateDrawer, MissingGlyphsFillTheAtlasThenNewTextures) {
-    ASSERT_NO_FATAL_FAILURE(loadSans());
-    const unsigned int atlasTexture = drawer->getImage(L"SansA")->texture;
-    LogCapture log;
-    drawnAlone(L"\u00e9");
-    EXPECT_FALSE(allBlack());
-    expectPrefixesInOrder(log.messages, {L"GLImmediateDrawer: Loading missing glyph \u00e9 to font Sans",
-                                         L"GLImmediateDrawer: Inserting glyph into existing atlas.",
-                                         L"GLImmediateDrawer: Glyph inserted into existing atlas."});
-    const DrawerImage* accented = drawer->getImage(L"Sans\u00e9");
-    ASSERT_NE(accented, nullptr);
-    EXPECT_EQ(accented->texture, atlasTexture);
-    // Loaded once: the next layout finds it.
-    log.messages.clear();
-    drawnAlone(L"\u00e9");
-    EXPECT_FALSE(log.containsPrefix(L"GLImmediateDrawer: Loading missing glyph"));
-
-    // Cyrillic and Greek letters until the atlas is full.
-    std::wstring many;
-    for (wchar_t c = 0x0410; c <= 0x044f; ++c) {
-        many += c;
-    }
-    for (wchar_t c = 0x0391; c <= 0x03a9; ++c) {
-        many += c;
-    }
-    log.messages.clear();
-    drawnAlone(many);
-    ASSERT_TRUE(log.contains(L"GLImmediateDrawer: Need new atlas to accommodate missing glyph."));
-    EXPECT_TRUE(log.contains(L"GLImmediateDrawer: New atlas initialised."));
-    // The glyphs after the overflow are on a texture of their own, and they draw.
-    const DrawerImage* last = drawer->getImage(std::wstring(L"Sans") + many.back());
-    ASSERT_NE(last, nullptr);
-    EXPECT_NE(last->texture, atlasTexture);
-    EXPECT_GT(last->width, 0.0f);
-    drawnAlone(std::wstring(1, many.back()));
-    EXPECT_FALSE(allBlack());
-    const unsigned int overflowTexture = last->texture;
-
-    // Releasing the font takes every glyph and both textures.
-    log.messages.clear();
-    drawer->releaseFont(L"Sans");
-    EXPECT_EQ(log.messages.front(), L"GLImmediateDrawer: Releasing font Sans");
-    EXPECT_EQ(log.messages.back(), L"GLImmediateDrawer: Font Sans released.");
-    EXPECT_EQ(drawer->getImage(L"SansA"), nullptr);
-    EXPECT_EQ(drawer->getImage(L"Sans\u00e9"), nullptr);
-    EXPECT_EQ(drawer->getImage(std::wstring(L"Sans") + many.back()), nullptr);
-    EXPECT_FALSE(glIsTexture(atlasTexture));
-    EXPECT_FALSE(glIsTexture(overflowTexture));
-    drawnAlone(L"Hello");
-    EXPECT_TRUE(allBlack());
-
-    log.messages.clear();
-    drawer->releaseFont(L"Sans");
-    EXPECT_EQ(log.messages,
-              (std::vector<std::wstring>{L"GLImmediateDrawer: Releasing font Sans",
-                                         L"GLImmediateDrawer: Could not find font Sans to release."}));
-}
-
 // The renderer exists for systems below OpenGL 2.0: the suite runs again in a process where
 // Mesa reports OpenGL 1.5 (which must be set before the process's first context).
 TEST_F(GLImmediateDrawer, WorksOnOpenGL15) {
