@@ -163,6 +163,11 @@ struct Renderer {
     // width x height with y down.
     Matrix (*projection)();
     Matrix (*ortho)(float width, float height);
+    // The renderer's static helpers for texture sizes: the power of two an image side is
+    // enlarged to, and the enlarged copy of an image (taking over `rgba`).
+    int (*powerOfTwo)(int n);
+    unsigned char* (*makePowerOfTwo)(unsigned char* rgba, int width, int height, int& textureWidth,
+                                     int& textureHeight);
 };
 
 void PrintTo(const Renderer& renderer, std::ostream* out) {
@@ -193,7 +198,8 @@ const Renderer kShaderRenderer = {
         MatrixStack m;
         m.setOrtho(0.0f, width, height, 0.0f);
         return m.current;
-    }};
+    },
+    ::GLESDrawer::powerOfTwo, ::GLESDrawer::makePowerOfTwo};
 const Renderer kFixedFunctionRenderer = {
     "GLImmediateDrawer", L"GLImmediateDrawer",
     L"GLImmediateDrawer: loadSingleImage() could not load image << ",
@@ -212,6 +218,11 @@ const Renderer kFixedFunctionRenderer = {
     // gluOrtho2D's matrix, in OpenGL's column order.
     [](float width, float height) {
         return Matrix{2.0f / width, 0, 0, 0, 0, -2.0f / height, 0, 0, 0, 0, -1, 0, -1, 1, 0, 1};
+    },
+    ::GLImmediateDrawer::powerOfTwoAtLeast,
+    [](unsigned char* rgba, int width, int height, int& textureWidth, int& textureHeight) {
+        ::GLImmediateDrawer::makePowerOfTwo(rgba, width, height, textureWidth, textureHeight);
+        return rgba;
     }};
 
 // A renderer of the kind the parameter names, initialised for a 320 x 240 window whose
@@ -1757,6 +1768,122 @@ TEST_P(GLDrawerBase, MissingGlyphsFillTheAtlasThenNewTextures) {
     drawer->releaseFont(L"Sans");
     EXPECT_EQ(log.messages, (std::vector<std::wstring>{logLine(L"Releasing font Sans"),
                                                        logLine(L"Could not find font Sans to release.")}));
+}
+
+TEST_P(GLDrawerBase, PowerOfTwo) {
+    const std::array<std::array<int, 2>, 12> cases = {{{-5, 1},
+                                                       {0, 1},
+                                                       {1, 1},
+                                                       {2, 2},
+                                                       {3, 4},
+                                                       {50, 64},
+                                                       {64, 64},
+                                                       {100, 128},
+                                                       {512, 512},
+                                                       {513, 1024},
+                                                       {1 << 30, 1 << 30},
+                                                       {(1 << 29) + 1, 1 << 30}}};
+    for (const auto& [n, expected] : cases) {
+        EXPECT_EQ(GetParam().powerOfTwo(n), expected) << "n = " << n;
+    }
+}
+
+// The enlarged buffer, byte for byte: each row goes on with four copies of its last alpha, and
+// the rows added repeat the last row so continued.
+TEST_P(GLDrawerBase, MakePowerOfTwoPadsWithTheLastBytes) {
+    struct Case {
+        int width, height;
+        int textureWidth, textureHeight;
+        std::vector<unsigned char> source;
+        std::vector<unsigned char> expected;
+    };
+    const std::vector<Case> cases = {
+        // 3 x 2: each row's fourth pixel is four copies of that row's last alpha; no rows added.
+        {3,
+         2,
+         4,
+         2,
+         {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12,  //
+          21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32},
+         {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 12, 12, 12, 12,  //
+          21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 32, 32, 32, 32}},
+        // 2 x 3: no columns added; row 3 is a copy of row 2.
+        {2,
+         3,
+         2,
+         4,
+         {1,  2,  3,  4,  5,  6,  7,  8,   //
+          11, 12, 13, 14, 15, 16, 17, 18,  //
+          21, 22, 23, 24, 25, 26, 27, 28},
+         {1,  2,  3,  4,  5,  6,  7,  8,   //
+          11, 12, 13, 14, 15, 16, 17, 18,  //
+          21, 22, 23, 24, 25, 26, 27, 28,  //
+          21, 22, 23, 24, 25, 26, 27, 28}},
+        // 3 x 3: both; the added row repeats the last row with its padding.
+        {3,
+         3,
+         4,
+         4,
+         {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12,  //
+          21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32,  //
+          41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 52},
+         {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 12, 12, 12, 12,  //
+          21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 32, 32, 32, 32,  //
+          41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 52, 52, 52, 52, 52,  //
+          41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 52, 52, 52, 52, 52}},
+        // One column, one row.
+        {1,
+         3,
+         1,
+         4,
+         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12},
+         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 9, 10, 11, 12}},
+        {3,
+         1,
+         4,
+         1,
+         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 0},
+         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 0, 0, 0, 0, 0}},
+    };
+    // More, whose expected bytes follow the same rule.
+    std::vector<Case> all = cases;
+    for (const auto& [width, height, textureWidth, textureHeight] :
+         std::array<std::array<int, 4>, 4>{{{3, 2, 4, 2}, {2, 3, 2, 4}, {100, 50, 128, 64}, {5, 5, 8, 8}}}) {
+        Case c{width, height, textureWidth, textureHeight, {}, {}};
+        c.source.resize(static_cast<size_t>(width) * height * 4);
+        for (size_t i = 0; i < c.source.size(); ++i) {
+            c.source[i] = static_cast<unsigned char>(i * 7 + 3);
+        }
+        const size_t sourceRow = static_cast<size_t>(width) * 4;
+        for (int y = 0; y < textureHeight; ++y) {
+            const size_t sourceY = static_cast<size_t>(std::min(y, height - 1));
+            for (size_t column = 0; column < static_cast<size_t>(textureWidth) * 4; ++column) {
+                c.expected.push_back(c.source[sourceY * sourceRow + std::min(column, sourceRow - 1)]);
+            }
+        }
+        all.push_back(std::move(c));
+    }
+    for (const Case& c : all) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+        auto* source = new unsigned char[c.source.size()];
+        std::copy(c.source.begin(), c.source.end(), source);
+        LogCapture log;
+        int textureWidth = 0;
+        int textureHeight = 0;
+        std::unique_ptr<unsigned char[]> enlarged(
+            GetParam().makePowerOfTwo(source, c.width, c.height, textureWidth, textureHeight));
+        EXPECT_EQ(textureWidth, c.textureWidth);
+        EXPECT_EQ(textureHeight, c.textureHeight);
+        const std::vector<unsigned char> bytes(
+            enlarged.get(), enlarged.get() + static_cast<size_t>(textureWidth) * textureHeight * 4);
+        EXPECT_EQ(bytes, c.expected);
+        const std::wstring sizes = std::to_wstring(c.width) + L"x" + std::to_wstring(c.height) +
+                                   L"(image) : " + std::to_wstring(c.textureWidth) + L"x" +
+                                   std::to_wstring(c.textureHeight) + L"(texture)";
+        EXPECT_EQ(log.messages,
+                  (std::vector<std::wstring>{logLine(L"Image is not power-of-two. Making it so."),
+                                             logLine(L"Updated image dimensions: " + sizes)}));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Renderers, GLDrawerBase, testing::Values(kShaderRenderer, kFixedFunctionRenderer),

@@ -1,15 +1,16 @@
-// Images and texture atlases of the shader renderer. Needs a display: run under xvfb-run.
+// What the shader renderer keeps for images and atlases that is its own: a quad per image in
+// vertex arrays, and the bytes its textures hold. The loads both renderers share are pinned in
+// GLDrawerBaseTest.cpp. Needs a display: run under xvfb-run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "DrawInputs.h"
 #include "GLTestWindow.h"
 #include "PixelBuffers.h"
-#include "TestSupport.h"
 #include "engine/drawing/GLESDrawer.h"
 #include "engine/drawing/TextureAtlas.h"
 
@@ -22,110 +23,9 @@ using pixelbuffers::LiveObjects;
 using pixelbuffers::makeNumbered;
 using pixelbuffers::makeSolid;
 using pixelbuffers::Rgba;
-using testsupport::LogCapture;
 
 // The suite carries the class's name; inside this namespace it names the fixture.
 using GLESDrawer = GLDrawerFixture;
-
-const std::wstring kNotPowerOfTwoLine = L"GLESDrawer: Image is not power-of-two. Making it so.";
-
-TEST_F(GLESDrawer, PowerOfTwo) {
-    const std::array<std::array<int, 2>, 12> cases = {{{-5, 1},
-                                                       {0, 1},
-                                                       {1, 1},
-                                                       {2, 2},
-                                                       {3, 4},
-                                                       {50, 64},
-                                                       {64, 64},
-                                                       {100, 128},
-                                                       {512, 512},
-                                                       {513, 1024},
-                                                       {1 << 30, 1 << 30},
-                                                       {(1 << 29) + 1, 1 << 30}}};
-    for (const auto& [n, expected] : cases) {
-        EXPECT_EQ(::GLESDrawer::powerOfTwo(n), expected) << "n = " << n;
-    }
-}
-
-// makePowerOfTwo as a pure function: the exact bytes of the enlarged buffer.
-TEST_F(GLESDrawer, MakePowerOfTwoPadsWithTheLastBytes) {
-    struct Case {
-        int width, height;
-        int textureWidth, textureHeight;
-        std::vector<unsigned char> source;
-        std::vector<unsigned char> expected;
-        const wchar_t* sizeLine;
-    };
-    const std::vector<Case> cases = {
-        // 3 x 2: each row's fourth pixel is four copies of that row's last alpha; no rows added.
-        {3,
-         2,
-         4,
-         2,
-         {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12,  //
-          21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32},
-         {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 12, 12, 12, 12,  //
-          21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 32, 32, 32, 32},
-         L"GLESDrawer: Updated image dimensions: 3x2(image) : 4x2(texture)"},
-        // 2 x 3: no columns added; row 3 is a copy of row 2.
-        {2,
-         3,
-         2,
-         4,
-         {1,  2,  3,  4,  5,  6,  7,  8,   //
-          11, 12, 13, 14, 15, 16, 17, 18,  //
-          21, 22, 23, 24, 25, 26, 27, 28},
-         {1,  2,  3,  4,  5,  6,  7,  8,   //
-          11, 12, 13, 14, 15, 16, 17, 18,  //
-          21, 22, 23, 24, 25, 26, 27, 28,  //
-          21, 22, 23, 24, 25, 26, 27, 28},
-         L"GLESDrawer: Updated image dimensions: 2x3(image) : 2x4(texture)"},
-        // 3 x 3: both; the added row repeats the last row with its padding.
-        {3,
-         3,
-         4,
-         4,
-         {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12,  //
-          21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32,  //
-          41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 52},
-         {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 12, 12, 12, 12,  //
-          21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 32, 32, 32, 32,  //
-          41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 52, 52, 52, 52, 52,  //
-          41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 52, 52, 52, 52, 52},
-         L"GLESDrawer: Updated image dimensions: 3x3(image) : 4x4(texture)"},
-        // One column, one row.
-        {1,
-         3,
-         1,
-         4,
-         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12},
-         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 9, 10, 11, 12},
-         L"GLESDrawer: Updated image dimensions: 1x3(image) : 1x4(texture)"},
-        {3,
-         1,
-         4,
-         1,
-         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 0},
-         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 0, 0, 0, 0, 0},
-         L"GLESDrawer: Updated image dimensions: 3x1(image) : 4x1(texture)"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
-        auto* source = new unsigned char[c.source.size()];
-        std::copy(c.source.begin(), c.source.end(), source);
-        LogCapture log;
-        int textureWidth = 0;
-        int textureHeight = 0;
-        std::unique_ptr<unsigned char[]> enlarged(
-            ::GLESDrawer::makePowerOfTwo(source, c.width, c.height, textureWidth, textureHeight));
-        EXPECT_EQ(textureWidth, c.textureWidth);
-        EXPECT_EQ(textureHeight, c.textureHeight);
-        const std::vector<unsigned char> bytes(
-            enlarged.get(), enlarged.get() + static_cast<size_t>(textureWidth) * textureHeight * 4);
-        EXPECT_EQ(bytes, c.expected);
-        EXPECT_EQ(log.messages, (std::vector<std::wstring>{kNotPowerOfTwoLine, c.sizeLine}));
-    }
-}
 
 // Each single image has a quad of its own: (x, y, u, v) in strip order, over the image's part
 // of its texture.

@@ -54,13 +54,6 @@ unsigned char* solidPixels(int width, int height, std::array<unsigned char, 4> r
     return pixels;
 }
 
-// A copy of the given bytes in a new[] buffer.
-unsigned char* pixelsOf(const std::vector<unsigned char>& bytes) {
-    auto* pixels = new unsigned char[bytes.size()];
-    std::copy(bytes.begin(), bytes.end(), pixels);
-    return pixels;
-}
-
 // The matrix gluOrtho2D multiplies on, in OpenGL's column order.
 Matrix orthoMatrix(float left, float right, float bottom, float top) {
     return {2.0f / (right - left),
@@ -371,41 +364,6 @@ TEST_F(GLImmediateDrawer, DrawImageIsOneQuadAndKeepsTheModelView) {
     EXPECT_EQ(drawer->getQuadsDrawn(), before + 1);
     expectMatrix(glMatrix(GL_MODELVIEW_MATRIX), kIdentity);
     drawer->endFrame();
-}
-
-TEST_F(GLImmediateDrawer, MakePowerOfTwoContinuesRowsAndRepeatsTheLastRow) {
-    struct Case {
-        int width, height;
-        int textureWidth, textureHeight;
-    };
-    for (const Case c : {Case{3, 2, 4, 2}, Case{2, 3, 2, 4}, Case{100, 50, 128, 64}, Case{5, 5, 8, 8}}) {
-        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
-        std::vector<unsigned char> source(static_cast<size_t>(c.width) * c.height * 4);
-        for (size_t i = 0; i < source.size(); ++i) {
-            source[i] = static_cast<unsigned char>(i * 7 + 3);
-        }
-        unsigned char* pixels = pixelsOf(source);
-        int textureWidth = 0;
-        int textureHeight = 0;
-        ::GLImmediateDrawer::makePowerOfTwo(pixels, c.width, c.height, textureWidth, textureHeight);
-        std::unique_ptr<unsigned char[]> owned(pixels);
-        ASSERT_EQ(textureWidth, c.textureWidth);
-        ASSERT_EQ(textureHeight, c.textureHeight);
-        const size_t sourceRow = static_cast<size_t>(c.width) * 4;
-        const size_t row = static_cast<size_t>(textureWidth) * 4;
-        for (int y = 0; y < textureHeight; ++y) {
-            const int sourceY = std::min(y, c.height - 1);
-            for (size_t column = 0; column < row; ++column) {
-                const unsigned char expected = source[sourceY * sourceRow + std::min(column, sourceRow - 1)];
-                ASSERT_EQ(pixels[y * row + column], expected) << "row " << y << " byte " << column;
-            }
-        }
-    }
-    EXPECT_EQ(::GLImmediateDrawer::powerOfTwoAtLeast(0), 1);
-    EXPECT_EQ(::GLImmediateDrawer::powerOfTwoAtLeast(1), 1);
-    EXPECT_EQ(::GLImmediateDrawer::powerOfTwoAtLeast(3), 4);
-    EXPECT_EQ(::GLImmediateDrawer::powerOfTwoAtLeast(512), 512);
-    EXPECT_EQ(::GLImmediateDrawer::powerOfTwoAtLeast(513), 1024);
 }
 
 // A line image of any width makes an 8-unit line: the whole texture is squeezed across it.
