@@ -16,6 +16,7 @@
 #include <numbers>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "DrawInputs.h"
@@ -230,6 +231,12 @@ const Renderer kFixedFunctionRenderer = {
 class ContractFixture : public testing::TestWithParam<Renderer> {
 protected:
     void SetUp() override {
+        // A case named "...WithoutOpenGL" gets no window and no context: in its own process
+        // (as CTest runs each case) nothing has started OpenGL.
+        if (std::string_view(testing::UnitTest::GetInstance()->current_test_info()->name())
+                .find("WithoutOpenGL/") != std::string_view::npos) {
+            return;
+        }
         window = std::make_unique<GLTestWindow>(kWidth, kHeight);
         ASSERT_TRUE(window->isOpen()) << window->getError();
         ASSERT_EQ(window->getDrawableWidth(), kWidth);
@@ -1884,6 +1891,20 @@ TEST_P(GLDrawerBase, MakePowerOfTwoPadsWithTheLastBytes) {
                   (std::vector<std::wstring>{logLine(L"Image is not power-of-two. Making it so."),
                                              logLine(L"Updated image dimensions: " + sizes)}));
     }
+}
+
+// No window and no context: construction, the lookups and destruction make no OpenGL call.
+TEST_P(GLDrawerBase, ConstructsWithoutOpenGL) {
+    ASSERT_EQ(window, nullptr);
+    std::unique_ptr<::Drawer> offline = GetParam().make();
+    EXPECT_FLOAT_EQ(offline->getDrawingAreaSize()[0], 1280.0f);
+    EXPECT_FLOAT_EQ(offline->getDrawingAreaSize()[1], 720.0f);
+    EXPECT_FLOAT_EQ(offline->getWindowSize()[0], 1280.0f);
+    EXPECT_FLOAT_EQ(offline->getWindowSize()[1], 720.0f);
+    EXPECT_EQ(offline->getImage(L"-default-line-"), nullptr);
+    EXPECT_EQ(offline->getImage(L"-frame-buffer-image-"), nullptr);
+    EXPECT_EQ(offline->getFrameBufferImageName(), L"-frame-buffer-image-");
+    offline.reset();
 }
 
 INSTANTIATE_TEST_SUITE_P(Renderers, GLDrawerBase, testing::Values(kShaderRenderer, kFixedFunctionRenderer),

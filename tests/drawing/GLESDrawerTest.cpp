@@ -78,17 +78,6 @@ const std::wstring& tintVertexSource() {
     return ::GLESDrawer::kDefaultVertexShaderSource;
 }
 
-TEST_F(GLESDrawer, ConstructsWithoutOpenGL) {
-    // No window and no context: construction and destruction make no OpenGL call.
-    ::GLESDrawer drawer;
-    EXPECT_FLOAT_EQ(drawer.getDrawingAreaSize()[0], 1280.0f);
-    EXPECT_FLOAT_EQ(drawer.getDrawingAreaSize()[1], 720.0f);
-    EXPECT_FLOAT_EQ(drawer.getWindowSize()[0], 1280.0f);
-    EXPECT_FLOAT_EQ(drawer.getWindowSize()[1], 720.0f);
-    EXPECT_EQ(drawer.getImage(L"-frame-buffer-image-"), nullptr);
-    EXPECT_EQ(drawer.getFrameBufferImageName(), L"-frame-buffer-image-");
-}
-
 TEST_F(GLESDrawer, DefaultShaderSourcesHaveTheirFixedLength) {
     EXPECT_EQ(::GLESDrawer::kDefaultVertexShaderSource.size(), 551u);
     EXPECT_EQ(::GLESDrawer::kDefaultFragmentShaderSource.size(), 547u);

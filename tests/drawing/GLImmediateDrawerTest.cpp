@@ -232,16 +232,10 @@ protected:
 // The suite carries the class's name; in this namespace it names the fixture.
 using GLImmediateDrawer = ImmediateDrawerFixture;
 
-TEST_F(GLImmediateDrawer, ConstructsWithoutOpenGL) {
-    // No window and no context: construction, the lookups and destruction make no OpenGL call.
+// Without a context it answers an unknown capability without logging or asking OpenGL (the
+// shader renderer starts GLEW for any question).
+TEST_F(GLImmediateDrawer, CanSupportNeedsNoContextForAnUnknownCapability) {
     ::GLImmediateDrawer offline;
-    EXPECT_FLOAT_EQ(offline.getDrawingAreaSize()[0], 1280.0f);
-    EXPECT_FLOAT_EQ(offline.getDrawingAreaSize()[1], 720.0f);
-    EXPECT_FLOAT_EQ(offline.getWindowSize()[0], 1280.0f);
-    EXPECT_FLOAT_EQ(offline.getWindowSize()[1], 720.0f);
-    EXPECT_EQ(offline.getImage(L"-default-line-"), nullptr);
-    EXPECT_EQ(offline.getImage(L"-frame-buffer-image-"), nullptr);
-    EXPECT_EQ(offline.getFrameBufferImageName(), L"-frame-buffer-image-");
     LogCapture log;
     EXPECT_FALSE(offline.canSupport(7));
     EXPECT_TRUE(log.messages.empty());
