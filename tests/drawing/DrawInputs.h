@@ -26,6 +26,14 @@ inline TextureAtlasEntry entry(const wchar_t* name, float x, float y, float w, f
     return TextureAtlasEntry{name, atlasName, x, y, w, h};
 }
 
+// Three entries of a 1024 x 512 atlas "Main": Flower (128 x 128 from x 503), Blob (64 x 64)
+// and Wide (512 x 128).
+inline std::vector<TextureAtlasEntry> mainAtlasEntries() {
+    return {entry(L"Flower", 0.4912109375f, 0.0f, 0.125f, 0.25f, L"Main"),
+            entry(L"Blob", 0.0f, 0.5f, 0.0625f, 0.125f, L"Main"),
+            entry(L"Wide", 0.25f, 0.75f, 0.5f, 0.25f, L"Main")};
+}
+
 // A connected line's points and per-point values.
 struct Line {
     std::vector<Point2f> points;

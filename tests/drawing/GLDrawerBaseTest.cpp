@@ -1179,10 +1179,9 @@ TEST_P(GLDrawerBase, PowerOfTwoImagesKeepTheirSize) {
 
 TEST_P(GLDrawerBase, LoadTextureAtlasRegistersEveryEntryOnOneTexture) {
     // A repeated name keeps its first entry.
-    TestAtlas atlas({entry(L"Flower", 0.4912109375f, 0.0f, 0.125f, 0.25f, L"Main"),
-                     entry(L"Blob", 0.0f, 0.5f, 0.0625f, 0.125f, L"Main"),
-                     entry(L"Wide", 0.25f, 0.75f, 0.5f, 0.25f, L"Main"),
-                     entry(L"Flower", 0, 0, 1, 1, L"Main")});
+    std::vector<TextureAtlasEntry> entries = drawinputs::mainAtlasEntries();
+    entries.push_back(entry(L"Flower", 0, 0, 1, 1, L"Main"));
+    TestAtlas atlas(std::move(entries));
     LogCapture log;
     drawer->loadTextureAtlas(makeSolid(1024, 512, Rgba{9, 9, 9, 9}), 1024, 512, &atlas);
     EXPECT_EQ(log.messages,
@@ -1905,6 +1904,25 @@ TEST_P(GLDrawerBase, ConstructsWithoutOpenGL) {
     EXPECT_EQ(offline->getImage(L"-frame-buffer-image-"), nullptr);
     EXPECT_EQ(offline->getFrameBufferImageName(), L"-frame-buffer-image-");
     offline.reset();
+}
+
+// The frame buffer's colour image covers the drawing area with the whole of its texture.
+TEST_P(GLDrawerBase, TheFrameBufferImageCoversTheDrawingArea) {
+    for (const auto& [areaWidth, areaHeight] :
+         std::array<std::array<int, 2>, 2>{{{kWidth, kHeight}, {320, 180}}}) {
+        SCOPED_TRACE(testing::Message() << "area " << areaWidth << "x" << areaHeight);
+        initialiseDrawer(kWidth, kHeight, areaWidth, areaHeight);
+        const DrawerImage* image = drawer->getImage(drawer->getFrameBufferImageName());
+        ASSERT_NE(image, nullptr);
+        EXPECT_NE(image->texture, 0u);
+        EXPECT_TRUE(glIsTexture(image->texture));
+        EXPECT_FLOAT_EQ(image->width, static_cast<float>(areaWidth));
+        EXPECT_FLOAT_EQ(image->height, static_cast<float>(areaHeight));
+        EXPECT_FLOAT_EQ(image->texX, 0.0f);
+        EXPECT_FLOAT_EQ(image->texY, 0.0f);
+        EXPECT_FLOAT_EQ(image->texWidth, 1.0f);
+        EXPECT_FLOAT_EQ(image->texHeight, 1.0f);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Renderers, GLDrawerBase, testing::Values(kShaderRenderer, kFixedFunctionRenderer),

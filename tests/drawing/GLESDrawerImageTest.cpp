@@ -16,7 +16,6 @@
 
 namespace glimages {
 
-using drawinputs::entry;
 using drawinputs::TestAtlas;
 using pixelbuffers::countLiveObjects;
 using pixelbuffers::LiveObjects;
@@ -83,9 +82,7 @@ TEST_F(GLESDrawer, TexturesHoldTheUploadedPixels) {
 // An atlas has one texture, one vertex array and one buffer, with a quad per entry.
 TEST_F(GLESDrawer, AtlasEntriesShareOneVertexArray) {
     initialiseForWindow(320, 240);
-    TestAtlas atlas({entry(L"Flower", 0.4912109375f, 0.0f, 0.125f, 0.25f, L"Main"),
-                     entry(L"Blob", 0.0f, 0.5f, 0.0625f, 0.125f, L"Main"),
-                     entry(L"Wide", 0.25f, 0.75f, 0.5f, 0.25f, L"Main")});
+    TestAtlas atlas(drawinputs::mainAtlasEntries());
     const LiveObjects before = countLiveObjects();
     drawer->loadTextureAtlas(makeSolid(1024, 512, Rgba{9, 9, 9, 9}), 1024, 512, &atlas);
     const LiveObjects after = countLiveObjects();

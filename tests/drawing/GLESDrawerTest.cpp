@@ -251,13 +251,7 @@ TEST_F(GLESDrawer, FrameBufferCatchesDrawingUntilEnded) {
     initialiseForWindow(320, 180);  // window viewport (0, 30, 320, 180)
     const DrawerImage* image = drawer->getImage(drawer->getFrameBufferImageName());
     ASSERT_NE(image, nullptr);
-    EXPECT_NE(image->texture, 0u);
-    EXPECT_FLOAT_EQ(image->width, 320.0f);
-    EXPECT_FLOAT_EQ(image->height, 180.0f);
-    EXPECT_FLOAT_EQ(image->texX, 0.0f);
-    EXPECT_FLOAT_EQ(image->texY, 0.0f);
-    EXPECT_FLOAT_EQ(image->texWidth, 1.0f);
-    EXPECT_FLOAT_EQ(image->texHeight, 1.0f);
+    // No quad of its own: it is drawn with drawSubImage or drawTiledImage.
     EXPECT_EQ(image->vertexArray, 0u);
     EXPECT_EQ(image->firstVertex, 0);
 

@@ -103,12 +103,6 @@ GLuint currentProgram() {
     return glGetHandleARB(GL_PROGRAM_OBJECT_ARB);
 }
 
-std::array<GLint, 4> glViewportNow() {
-    std::array<GLint, 4> viewport{};
-    glGetIntegerv(GL_VIEWPORT, viewport.data());
-    return viewport;
-}
-
 std::string narrow(const std::wstring& text) {
     return {text.begin(), text.end()};
 }
@@ -136,38 +130,8 @@ const std::wstring& kBaseVertexSource = testshaders::kFixedFunctionVertex;
 const std::wstring& kGreenTexelFragmentSource = testshaders::kFixedFunctionGreenTexelFragment;
 const std::wstring& kTintFragmentSource = testshaders::kFixedFunctionTintFragment;
 
-class ImmediateDrawerFixture : public ::testing::Test {
+class ImmediateDrawerFixture : public GLWindowFixture<::GLImmediateDrawer> {
 protected:
-    static constexpr int kWindowWidth = 320;
-    static constexpr int kWindowHeight = 240;
-
-    void TearDown() override {
-        drawer.reset();
-        window.reset();
-    }
-
-    void openWindow(int width, int height) {
-        drawer.reset();
-        window.reset();
-        window = std::make_unique<GLTestWindow>(width, height);
-        ASSERT_TRUE(window->isOpen()) << window->getError();
-    }
-
-    // A fresh renderer for the given window size (which need not be the real one when no
-    // pixels are read) and drawing area.
-    void initialiseDrawer(int windowWidth, int windowHeight, int areaWidth = 1280, int areaHeight = 720,
-                          int scalingMode = 0) {
-        if (!window) {
-            openWindow(kWindowWidth, kWindowHeight);
-        }
-        ASSERT_TRUE(window->isOpen());
-        settings.drawingAreaWidth = areaWidth;
-        settings.drawingAreaHeight = areaHeight;
-        settings.scalingMode = scalingMode;
-        drawer = std::make_unique<::GLImmediateDrawer>();
-        drawer->initialise(windowWidth, windowHeight, settings);
-    }
-
     // One drawing-area unit per window pixel.
     void initialiseOneToOne() {
         if (!window) {
@@ -222,10 +186,6 @@ protected:
         return std::all_of(rgb.begin(), rgb.end(), [](unsigned char byte) { return byte == 0; });
     }
 
-    std::unique_ptr<GLTestWindow> window;
-    testsupport::StandInSettings settings;
-    // Always there, so that a test whose window failed ends in failed checks, not a crash.
-    std::unique_ptr<::GLImmediateDrawer> drawer = std::make_unique<::GLImmediateDrawer>();
     std::vector<unsigned char> rgb;
 };
 
@@ -499,14 +459,6 @@ TEST_F(GLImmediateDrawer, ConnectedLineColoursFollowTheirPoints) {
 
 TEST_F(GLImmediateDrawer, FrameBufferYAxisPointsUp) {
     initialiseOneToOne();
-    const DrawerImage* image = drawer->getImage(drawer->getFrameBufferImageName());
-    ASSERT_NE(image, nullptr);
-    EXPECT_NE(image->texture, 0u);
-    EXPECT_FLOAT_EQ(image->width, 320.0f);
-    EXPECT_FLOAT_EQ(image->height, 240.0f);
-    EXPECT_FLOAT_EQ(image->texWidth, 1.0f);
-    EXPECT_FLOAT_EQ(image->texHeight, 1.0f);
-
     drawer->beginFrame();
     // The model-view stays as it was; a sub-viewport does not survive beginFrameBuffer.
     const float delta[2] = {5.0f, 0.0f};
