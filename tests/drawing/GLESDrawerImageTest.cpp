@@ -1,200 +1,45 @@
-// Images and texture atlases of the shader renderer. Needs a display: run under xvfb-run.
+// What the shader renderer keeps for images and atlases that is its own: a quad per image in
+// vertex arrays, and the bytes its textures hold. The loads both renderers share are pinned in
+// GLDrawerBaseTest.cpp. Needs a display: run under xvfb-run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
-#include <memory>
 #include <string>
 #include <vector>
 
+#include "DrawInputs.h"
 #include "GLTestWindow.h"
 #include "PixelBuffers.h"
-#include "TestSupport.h"
 #include "engine/drawing/GLESDrawer.h"
 #include "engine/drawing/TextureAtlas.h"
 
 namespace glimages {
 
+using drawinputs::TestAtlas;
 using pixelbuffers::countLiveObjects;
 using pixelbuffers::LiveObjects;
 using pixelbuffers::makeNumbered;
 using pixelbuffers::makeSolid;
 using pixelbuffers::Rgba;
-using testsupport::LogCapture;
 
 // The suite carries the class's name; inside this namespace it names the fixture.
 using GLESDrawer = GLDrawerFixture;
 
-const std::wstring kNotPowerOfTwoLine = L"GLESDrawer: Image is not power-of-two. Making it so.";
-
-// An atlas description owning its entries, as the game's static atlases do.
-class TestAtlas : public TextureAtlas {
-public:
-    explicit TestAtlas(std::vector<TextureAtlasEntry> entryList) : entries(std::move(entryList)) {
-        numImages = static_cast<int>(entries.size());
-        images = entries.empty() ? nullptr : entries.data();
-    }
-
-private:
-    std::vector<TextureAtlasEntry> entries;
-};
-
-TextureAtlasEntry entry(const wchar_t* name, float x, float y, float w, float h,
-                        const wchar_t* atlasName = L"TestAtlas") {
-    return TextureAtlasEntry{name, atlasName, x, y, w, h};
-}
-
-TEST_F(GLESDrawer, PowerOfTwo) {
-    const std::array<std::array<int, 2>, 12> cases = {{{-5, 1},
-                                                       {0, 1},
-                                                       {1, 1},
-                                                       {2, 2},
-                                                       {3, 4},
-                                                       {50, 64},
-                                                       {64, 64},
-                                                       {100, 128},
-                                                       {512, 512},
-                                                       {513, 1024},
-                                                       {1 << 30, 1 << 30},
-                                                       {(1 << 29) + 1, 1 << 30}}};
-    for (const auto& [n, expected] : cases) {
-        EXPECT_EQ(::GLESDrawer::powerOfTwo(n), expected) << "n = " << n;
-    }
-}
-
-// makePowerOfTwo as a pure function: the exact bytes of the enlarged buffer.
-TEST_F(GLESDrawer, MakePowerOfTwoPadsWithTheLastBytes) {
-    struct Case {
-        int width, height;
-        int textureWidth, textureHeight;
-        std::vector<unsigned char> source;
-        std::vector<unsigned char> expected;
-        const wchar_t* sizeLine;
-    };
-    const std::vector<Case> cases = {
-        // 3 x 2: each row's fourth pixel is four copies of that row's last alpha; no rows added.
-        {3,
-         2,
-         4,
-         2,
-         {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12,  //
-          21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32},
-         {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 12, 12, 12, 12,  //
-          21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 32, 32, 32, 32},
-         L"GLESDrawer: Updated image dimensions: 3x2(image) : 4x2(texture)"},
-        // 2 x 3: no columns added; row 3 is a copy of row 2.
-        {2,
-         3,
-         2,
-         4,
-         {1,  2,  3,  4,  5,  6,  7,  8,   //
-          11, 12, 13, 14, 15, 16, 17, 18,  //
-          21, 22, 23, 24, 25, 26, 27, 28},
-         {1,  2,  3,  4,  5,  6,  7,  8,   //
-          11, 12, 13, 14, 15, 16, 17, 18,  //
-          21, 22, 23, 24, 25, 26, 27, 28,  //
-          21, 22, 23, 24, 25, 26, 27, 28},
-         L"GLESDrawer: Updated image dimensions: 2x3(image) : 2x4(texture)"},
-        // 3 x 3: both; the added row repeats the last row with its padding.
-        {3,
-         3,
-         4,
-         4,
-         {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12,  //
-          21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32,  //
-          41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 52},
-         {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 12, 12, 12, 12,  //
-          21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 32, 32, 32, 32,  //
-          41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 52, 52, 52, 52, 52,  //
-          41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 52, 52, 52, 52, 52},
-         L"GLESDrawer: Updated image dimensions: 3x3(image) : 4x4(texture)"},
-        // One column, one row.
-        {1,
-         3,
-         1,
-         4,
-         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12},
-         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 9, 10, 11, 12},
-         L"GLESDrawer: Updated image dimensions: 1x3(image) : 1x4(texture)"},
-        {3,
-         1,
-         4,
-         1,
-         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 0},
-         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 0, 0, 0, 0, 0},
-         L"GLESDrawer: Updated image dimensions: 3x1(image) : 4x1(texture)"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
-        auto* source = new unsigned char[c.source.size()];
-        std::copy(c.source.begin(), c.source.end(), source);
-        LogCapture log;
-        int textureWidth = 0;
-        int textureHeight = 0;
-        std::unique_ptr<unsigned char[]> enlarged(
-            ::GLESDrawer::makePowerOfTwo(source, c.width, c.height, textureWidth, textureHeight));
-        EXPECT_EQ(textureWidth, c.textureWidth);
-        EXPECT_EQ(textureHeight, c.textureHeight);
-        const std::vector<unsigned char> bytes(
-            enlarged.get(), enlarged.get() + static_cast<size_t>(textureWidth) * textureHeight * 4);
-        EXPECT_EQ(bytes, c.expected);
-        EXPECT_EQ(log.messages, (std::vector<std::wstring>{kNotPowerOfTwoLine, c.sizeLine}));
-    }
-}
-
-TEST_F(GLESDrawer, LoadSingleImageEnlargesToPowerOfTwo) {
+// Each single image has a quad of its own: (x, y, u, v) in strip order, over the image's part
+// of its texture.
+TEST_F(GLESDrawer, LoadSingleImageGivesTheImageItsOwnQuad) {
     initialiseForWindow(320, 240);
-    LogCapture log;
     drawer->loadSingleImage(makeSolid(100, 50, Rgba{255, 255, 255, 255}), 100, 50, L"Wide");
-    EXPECT_EQ(log.messages, (std::vector<std::wstring>{
-                                L"GLESDrawer: Loading single image: Wide", kNotPowerOfTwoLine,
-                                L"GLESDrawer: Updated image dimensions: 100x50(image) : 128x64(texture)",
-                                L"GLESDrawer: Single image Wide loaded."}));
-
     const DrawerImage* image = drawer->getImage(L"Wide");
     ASSERT_NE(image, nullptr);
-    EXPECT_FLOAT_EQ(image->width, 100.0f);
-    EXPECT_FLOAT_EQ(image->height, 50.0f);
-    EXPECT_FLOAT_EQ(image->texX, 0.0f);
-    EXPECT_FLOAT_EQ(image->texY, 0.0f);
-    EXPECT_FLOAT_EQ(image->texWidth, 0.78125f);
-    EXPECT_FLOAT_EQ(image->texHeight, 0.78125f);
     EXPECT_EQ(image->firstVertex, 0);
-    EXPECT_EQ(pixelbuffers::textureSize(image->texture), (std::array<GLint, 2>{128, 64}));
-
-    // The texture is filtered linearly and clamped at its edges.
-    EXPECT_EQ(pixelbuffers::textureParameter(image->texture, GL_TEXTURE_MIN_FILTER), GL_LINEAR);
-    EXPECT_EQ(pixelbuffers::textureParameter(image->texture, GL_TEXTURE_MAG_FILTER), GL_LINEAR);
-    EXPECT_EQ(pixelbuffers::textureParameter(image->texture, GL_TEXTURE_WRAP_S), GL_CLAMP_TO_EDGE);
-    EXPECT_EQ(pixelbuffers::textureParameter(image->texture, GL_TEXTURE_WRAP_T), GL_CLAMP_TO_EDGE);
-
-    // Its own quad: (x, y, u, v) in strip order, over the image's part of the texture.
     ASSERT_NE(image->vertexArray, 0u);
     EXPECT_TRUE(glIsVertexArray(image->vertexArray));
     EXPECT_EQ(pixelbuffers::bufferFloats(image->vertexBuffer),
               (std::vector<float>{0, 0, 0, 0, 0, 50, 0, 0.78125f, 100, 0, 0.78125f, 0, 100, 50, 0.78125f,
                                   0.78125f}));
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-}
-
-TEST_F(GLESDrawer, PowerOfTwoImagesKeepTheirSize) {
-    initialiseForWindow(320, 240);
-    const std::array<std::array<int, 2>, 4> sizes = {{{1, 1}, {8, 8}, {64, 32}, {1, 256}}};
-    for (const auto& [width, height] : sizes) {
-        SCOPED_TRACE(testing::Message() << width << "x" << height);
-        const std::wstring name = L"Image" + std::to_wstring(width) + L"x" + std::to_wstring(height);
-        LogCapture log;
-        drawer->loadSingleImage(makeSolid(width, height, Rgba{1, 2, 3, 4}), width, height, name);
-        EXPECT_EQ(log.messages,
-                  (std::vector<std::wstring>{L"GLESDrawer: Loading single image: " + name,
-                                             L"GLESDrawer: Single image " + name + L" loaded."}));
-        const DrawerImage* image = drawer->getImage(name);
-        ASSERT_NE(image, nullptr);
-        EXPECT_EQ(pixelbuffers::textureSize(image->texture), (std::array<GLint, 2>{width, height}));
-        EXPECT_FLOAT_EQ(image->texWidth, 1.0f);
-        EXPECT_FLOAT_EQ(image->texHeight, 1.0f);
-        EXPECT_FLOAT_EQ(image->width, static_cast<float>(width));
-        EXPECT_FLOAT_EQ(image->height, static_cast<float>(height));
-    }
 }
 
 // What reaches the texture: the pixels unchanged, padded as makePowerOfTwo pads them.
@@ -234,19 +79,12 @@ TEST_F(GLESDrawer, TexturesHoldTheUploadedPixels) {
     }
 }
 
-TEST_F(GLESDrawer, LoadTextureAtlasRegistersEveryEntry) {
+// An atlas has one texture, one vertex array and one buffer, with a quad per entry.
+TEST_F(GLESDrawer, AtlasEntriesShareOneVertexArray) {
     initialiseForWindow(320, 240);
-    TestAtlas atlas({entry(L"Flower", 0.4912109375f, 0.0f, 0.125f, 0.25f, L"Main"),
-                     entry(L"Blob", 0.0f, 0.5f, 0.0625f, 0.125f, L"Main"),
-                     entry(L"Wide", 0.25f, 0.75f, 0.5f, 0.25f, L"Main")});
+    TestAtlas atlas(drawinputs::mainAtlasEntries());
     const LiveObjects before = countLiveObjects();
-    LogCapture log;
     drawer->loadTextureAtlas(makeSolid(1024, 512, Rgba{9, 9, 9, 9}), 1024, 512, &atlas);
-    EXPECT_EQ(log.messages, (std::vector<std::wstring>{L"GLESDrawer: Loading texture atlas: Main",
-                                                       L"GLESDrawer: Atlas num images: 3",
-                                                       L"GLESDrawer: Atlas dimensions: 1024x512",
-                                                       L"GLESDrawer: TextureAtlas image Main loaded."}));
-    // One texture, one vertex array and one buffer for the whole atlas.
     const LiveObjects after = countLiveObjects();
     EXPECT_EQ(after.textures, before.textures + 1);
     EXPECT_EQ(after.vertexArrays, before.vertexArrays + 1);
@@ -258,26 +96,13 @@ TEST_F(GLESDrawer, LoadTextureAtlasRegistersEveryEntry) {
     ASSERT_NE(flower, nullptr);
     ASSERT_NE(blob, nullptr);
     ASSERT_NE(wide, nullptr);
-    EXPECT_FLOAT_EQ(flower->width, 128.0f);
-    EXPECT_FLOAT_EQ(flower->height, 128.0f);
-    EXPECT_FLOAT_EQ(flower->texX, 0.4912109375f);
-    EXPECT_FLOAT_EQ(flower->texY, 0.0f);
-    EXPECT_FLOAT_EQ(flower->texWidth, 0.125f);
-    EXPECT_FLOAT_EQ(flower->texHeight, 0.25f);
-    EXPECT_FLOAT_EQ(blob->width, 64.0f);
-    EXPECT_FLOAT_EQ(blob->height, 64.0f);
-    EXPECT_FLOAT_EQ(wide->width, 512.0f);
-    EXPECT_FLOAT_EQ(wide->height, 128.0f);
     EXPECT_EQ(flower->firstVertex, 0);
     EXPECT_EQ(blob->firstVertex, 4);
     EXPECT_EQ(wide->firstVertex, 8);
     for (const DrawerImage* image : {blob, wide}) {
-        EXPECT_EQ(image->texture, flower->texture);
         EXPECT_EQ(image->vertexArray, flower->vertexArray);
         EXPECT_EQ(image->vertexBuffer, flower->vertexBuffer);
     }
-    EXPECT_EQ(pixelbuffers::textureSize(flower->texture), (std::array<GLint, 2>{1024, 512}));
-    EXPECT_EQ(pixelbuffers::textureParameter(flower->texture, GL_TEXTURE_WRAP_S), GL_CLAMP_TO_EDGE);
 
     const std::vector<float> vertices = pixelbuffers::bufferFloats(flower->vertexBuffer);
     ASSERT_EQ(vertices.size(), 48u);
@@ -285,33 +110,6 @@ TEST_F(GLESDrawer, LoadTextureAtlasRegistersEveryEntry) {
     EXPECT_EQ(blobQuad, (std::vector<float>{0, 0, 0, 0.5f, 0, 64, 0, 0.625f, 64, 0, 0.0625f, 0.5f, 64, 64,
                                             0.0625f, 0.625f}));
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-}
-
-TEST_F(GLESDrawer, NonPowerOfTwoAtlasScalesItsEntries) {
-    initialiseForWindow(320, 240);
-    TestAtlas atlas(
-        {entry(L"RightHalf", 0.5f, 0.0f, 0.5f, 1.0f, L"Odd"), entry(L"All", 0.0f, 0.0f, 1.0f, 1.0f, L"Odd")});
-    LogCapture log;
-    drawer->loadTextureAtlas(makeSolid(100, 50, Rgba{255, 255, 255, 255}), 100, 50, &atlas);
-    EXPECT_EQ(log.messages, (std::vector<std::wstring>{
-                                L"GLESDrawer: Loading texture atlas: Odd", L"GLESDrawer: Atlas num images: 2",
-                                L"GLESDrawer: Atlas dimensions: 100x50", kNotPowerOfTwoLine,
-                                L"GLESDrawer: Updated image dimensions: 100x50(image) : 128x64(texture)",
-                                L"GLESDrawer: TextureAtlas image Odd loaded."}));
-    const DrawerImage* half = drawer->getImage(L"RightHalf");
-    const DrawerImage* all = drawer->getImage(L"All");
-    ASSERT_NE(half, nullptr);
-    ASSERT_NE(all, nullptr);
-    // Sizes are shares of the image's own size; the rectangle lies in the image's part of the
-    // texture.
-    EXPECT_FLOAT_EQ(half->width, 50.0f);
-    EXPECT_FLOAT_EQ(half->height, 50.0f);
-    EXPECT_FLOAT_EQ(half->texX, 0.390625f);
-    EXPECT_FLOAT_EQ(half->texWidth, 0.390625f);
-    EXPECT_FLOAT_EQ(half->texHeight, 0.78125f);
-    EXPECT_FLOAT_EQ(all->width, 100.0f);
-    EXPECT_FLOAT_EQ(all->texWidth, 0.78125f);
-    EXPECT_EQ(pixelbuffers::textureSize(half->texture), (std::array<GLint, 2>{128, 64}));
 }
 
 }  // namespace glimages

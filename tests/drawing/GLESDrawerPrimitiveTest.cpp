@@ -1,14 +1,14 @@
-// The shader renderer's drawing primitives, transforms and blend modes, checked on the pixels
-// they leave in the window. Needs a display: run under xvfb-run.
+// What the shader renderer's primitives do that is its own: the connected line's geometry and
+// buffers, the uniforms and bindings a draw leaves. What both renderers draw alike is pinned in
+// GLDrawerBaseTest.cpp. Needs a display: run under xvfb-run.
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cmath>
 #include <functional>
-#include <numbers>
 #include <string>
 #include <vector>
 
+#include "DrawInputs.h"
 #include "GLTestWindow.h"
 #include "PixelBuffers.h"
 #include "TestSupport.h"
@@ -18,16 +18,14 @@
 
 namespace glprimitives {
 
-using pixelbuffers::makePixels;
+using drawinputs::horizontalLine;
+using drawinputs::Line;
 using pixelbuffers::makeSolid;
 using pixelbuffers::Rgba;
 using testsupport::LogCapture;
 using Pixel = std::array<int, 3>;
 
-constexpr float kPi = std::numbers::pi_v<float>;
-
 const Pixel kBlack = {0, 0, 0};
-const Pixel kWhite = {255, 255, 255};
 const Pixel kRed = {255, 0, 0};
 const Pixel kGreen = {0, 255, 0};
 const Pixel kBlue = {0, 0, 255};
@@ -48,22 +46,10 @@ class Canvas {
 public:
     explicit Canvas(::GLESDrawer& drawer) : drawer(drawer) { drawer.beginFrame(); }
 
-    void read() { drawer.readPixels(frame); }
+    void read() { drawer.readPixels(frame.rgb); }
     // The pixel at (x, y) from the window's top-left corner, in the frame read last.
-    [[nodiscard]] Pixel at(int x, int y) const {
-        const size_t index = (static_cast<size_t>(kHeight - 1 - y) * kWidth + static_cast<size_t>(x)) * 3;
-        return {frame[index], frame[index + 1], frame[index + 2]};
-    }
-    [[nodiscard]] bool frameIs(const Pixel& value) const {
-        for (int y = 0; y < kHeight; ++y) {
-            for (int x = 0; x < kWidth; ++x) {
-                if (at(x, y) != value) {
-                    return false;
-                }
-            }
-        }
-        return true;
-    }
+    [[nodiscard]] Pixel at(int x, int y) const { return frame.at(x, y); }
+    [[nodiscard]] bool frameIs(const Pixel& value) const { return frame.is(value); }
 
     void fillBackground(const float* colour) {
         const float size[2] = {static_cast<float>(kWidth), static_cast<float>(kHeight)};
@@ -75,7 +61,7 @@ public:
 
 private:
     ::GLESDrawer& drawer;
-    std::vector<unsigned char> frame;
+    pixelbuffers::Frame frame{kWidth, kHeight, {}};
 };
 
 GLuint boundTextureNow() {
@@ -108,300 +94,20 @@ GLint bufferBytes(GLuint buffer) {
 // The suite carries the class's name; inside this namespace it names the fixture.
 using GLESDrawer = GLDrawerFixture;
 
-// A straight connected line of `count` points from (x0, y) to the right, `step` apart.
-struct Line {
-    std::vector<Point2f> points;
-    std::vector<float> halfWidths;
-    std::vector<ColourRGB> colours;
-    std::vector<float> alphas;
-};
-Line horizontalLine(int count, float x0, float y, float step, ColourRGB colour = {1.0f, 0.0f, 0.0f}) {
-    Line line;
-    for (int i = 0; i < count; ++i) {
-        line.points.push_back({x0 + step * static_cast<float>(i), y});
-        line.halfWidths.push_back(4.0f);
-        line.colours.push_back(colour);
-        line.alphas.push_back(1.0f);
-    }
-    return line;
-}
-
-TEST_F(GLESDrawer, DrawImagePlacesTheImageWithPremultipliedColour) {
+// The part of the texture a sub-image covers is streamed as its texture coordinates.
+TEST_F(GLESDrawer, DrawSubImageStreamsThePartsTextureCoordinates) {
     initialiseForWindow(kWidth, kHeight);
     Canvas canvas(*drawer);
-    canvas.loadSolid(L"White", 16, 8, Rgba{255, 255, 255, 255});
-    // White at half coverage, premultiplied.
-    canvas.loadSolid(L"HalfWhite", 8, 8, Rgba{128, 128, 128, 128});
-    // Enlarged to 128 x 64; its last column is red, so the padding must stay out of sight.
-    drawer->loadSingleImage(makePixels(100, 50,
-                                       [](int x, int) {
-                                           return x == 99 ? Rgba{255, 0, 0, 255} : Rgba{255, 255, 255, 255};
-                                       }),
-                            100, 50, L"Wide");
-
-    const float orange[3] = {1.0f, 0.5f, 0.0f};
-    const float at2030[2] = {20.0f, 30.0f};
-    drawer->drawImage(L"White", at2030, kUnitScale, orange, 0.5f);
-
-    const float greenPos[2] = {200.0f, 10.0f};
-    const float greenSize[2] = {40.0f, 40.0f};
-    drawer->fillRect(greenPos, greenSize, kGreenColour, 1.0f);
-    const float at21020[2] = {210.0f, 20.0f};
-    drawer->drawImage(L"HalfWhite", at21020, kUnitScale, kWhiteColour, 1.0f);
-
-    const float at2060[2] = {20.0f, 60.0f};
-    const float scale23[2] = {2.0f, 3.0f};
-    drawer->drawImage(L"White", at2060, scale23, kWhiteColour, 1.0f);
-
-    const float at100100[2] = {100.0f, 100.0f};
-    drawer->drawImage(L"Wide", at100100, kUnitScale, kWhiteColour, 1.0f);
-    canvas.read();
-
-    // Colour (1, 0.5, 0) at alpha 0.5 is sent as (0.5, 0.25, 0, 0.5).
-    const Pixel tinted = {128, 64, 0};
-    EXPECT_EQ(canvas.at(20, 30), tinted);
-    EXPECT_EQ(canvas.at(35, 37), tinted);
-    EXPECT_EQ(canvas.at(19, 30), kBlack);
-    EXPECT_EQ(canvas.at(36, 30), kBlack);
-    EXPECT_EQ(canvas.at(20, 29), kBlack);
-    EXPECT_EQ(canvas.at(20, 38), kBlack);
-
-    // Premultiplied blending: half-covered white over green.
-    EXPECT_EQ(canvas.at(214, 24), (Pixel{128, 255, 128}));
-    EXPECT_EQ(canvas.at(219, 24), kGreen);
-
-    // Scaled: 32 x 24 units.
-    EXPECT_EQ(canvas.at(20, 60), kWhite);
-    EXPECT_EQ(canvas.at(51, 83), kWhite);
-    EXPECT_EQ(canvas.at(52, 70), kBlack);
-    EXPECT_EQ(canvas.at(30, 84), kBlack);
-
-    // The enlarged image covers 100 x 50 units with its own pixels only.
-    EXPECT_EQ(canvas.at(100, 100), kWhite);
-    EXPECT_EQ(canvas.at(198, 149), kWhite);
-    EXPECT_EQ(canvas.at(199, 100), kRed);
-    EXPECT_EQ(canvas.at(199, 149), kRed);
-    EXPECT_EQ(canvas.at(200, 120), kBlack);
-    EXPECT_EQ(canvas.at(150, 150), kBlack);
-}
-
-TEST_F(GLESDrawer, DrawRotatedImageTurnsClockwiseAboutItsCentre) {
-    initialiseForWindow(kWidth, kHeight);
-    Canvas canvas(*drawer);
-    // 64 x 64: the top-left quadrant red, the rest blue.
-    drawer->loadSingleImage(
-        makePixels(64, 64,
-                   [](int x, int y) {
-                       return x < 32 && y < 32 ? Rgba{255, 0, 0, 255} : Rgba{0, 0, 255, 255};
-                   }),
-        64, 64, L"Quadrants");
-    struct Case {
-        float angle;
-        float scale;
-        // The screen quadrant the red one lands in: 0 top-left, 1 top-right, 2 bottom-right,
-        // 3 bottom-left.
-        int redQuadrant;
-    };
-    const Case cases[] = {{0.0f, 1.0f, 0},     {kPi / 2, 1.0f, 1}, {kPi, 1.0f, 2},
-                          {-kPi / 2, 1.0f, 3}, {kPi / 2, 2.0f, 1}, {3 * kPi / 2, 1.5f, 3}};
-    const float pos[2] = {100.0f, 100.0f};
-    const float centre[2] = {32.0f, 32.0f};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "angle " << c.angle << " scale " << c.scale);
-        drawer->beginFrame();
-        const float scale[2] = {c.scale, c.scale};
-        drawer->drawRotatedImage(L"Quadrants", pos, c.angle, centre, scale, kWhiteColour, 1.0f);
-        canvas.read();
-
-        // The centre stays at pos + centre x scale.
-        const int cx = static_cast<int>(100 + 32 * c.scale);
-        const int cy = cx;
-        const int quarter = static_cast<int>(16 * c.scale);
-        const std::array<std::array<int, 2>, 4> quadrantCentres = {{{cx - quarter, cy - quarter},
-                                                                    {cx + quarter, cy - quarter},
-                                                                    {cx + quarter, cy + quarter},
-                                                                    {cx - quarter, cy + quarter}}};
-        for (int quadrant = 0; quadrant < 4; ++quadrant) {
-            const auto& [x, y] = quadrantCentres[static_cast<size_t>(quadrant)];
-            EXPECT_EQ(canvas.at(x, y), quadrant == c.redQuadrant ? kRed : kBlue) << "quadrant " << quadrant;
-        }
-        // It still covers the square around that centre, and no more.
-        const int half = static_cast<int>(32 * c.scale);
-        EXPECT_NE(canvas.at(cx - half + 1, cy), kBlack);
-        EXPECT_NE(canvas.at(cx + half - 2, cy), kBlack);
-        EXPECT_NE(canvas.at(cx, cy - half + 1), kBlack);
-        EXPECT_NE(canvas.at(cx, cy + half - 2), kBlack);
-        EXPECT_EQ(canvas.at(cx - half - 2, cy), kBlack);
-        EXPECT_EQ(canvas.at(cx + half + 1, cy), kBlack);
-        EXPECT_EQ(canvas.at(cx, cy - half - 2), kBlack);
-        EXPECT_EQ(canvas.at(cx, cy + half + 1), kBlack);
-    }
-}
-
-TEST_F(GLESDrawer, DrawSubImageShowsThePartAsked) {
-    initialiseForWindow(kWidth, kHeight);
-    Canvas canvas(*drawer);
-    // 100 x 50 in a 128 x 64 texture: the left half blue, the right half red.
-    drawer->loadSingleImage(makePixels(100, 50,
-                                       [](int x, int) {
-                                           return x < 50 ? Rgba{0, 0, 255, 255} : Rgba{255, 0, 0, 255};
-                                       }),
-                            100, 50, L"Halves");
+    // 100 x 50 in a 128 x 64 texture.
+    canvas.loadSolid(L"Halves", 100, 50, Rgba{255, 0, 0, 255});
     const float subPos[2] = {0.5f, 0.0f};
     const float subSize[2] = {0.5f, 1.0f};
     const float pos[2] = {10.0f, 10.0f};
     drawer->drawSubImage(L"Halves", pos, subPos, subSize, kUnitScale, kWhiteColour, 1.0f);
-
-    // The coordinates streamed for that draw: u 0.390625 .. 0.78125, v 0 .. 0.78125.
+    // u 0.390625 .. 0.78125, v 0 .. 0.78125.
     ASSERT_NE(boundArrayNow(), 0u);
     EXPECT_EQ(pixelbuffers::bufferFloats(attributeBuffer(1)),
               (std::vector<float>{0.390625f, 0.0f, 0.390625f, 0.78125f, 0.78125f, 0.0f, 0.78125f, 0.78125f}));
-
-    const float pos2[2] = {100.0f, 100.0f};
-    const float scale[2] = {2.0f, 1.0f};
-    drawer->drawSubImage(L"Halves", pos2, subPos, subSize, scale, kWhiteColour, 0.5f);
-    canvas.read();
-
-    // 50 x 50 units of the right half.
-    EXPECT_EQ(canvas.at(10, 10), kRed);
-    EXPECT_EQ(canvas.at(59, 59), kRed);
-    EXPECT_EQ(canvas.at(35, 30), kRed);
-    EXPECT_EQ(canvas.at(60, 30), kBlack);
-    EXPECT_EQ(canvas.at(30, 60), kBlack);
-    // Scaled to 100 x 50, at half alpha. (The outermost pixels are filtered with the texels
-    // beside the part.)
-    EXPECT_EQ(canvas.at(101, 101), (Pixel{128, 0, 0}));
-    EXPECT_EQ(canvas.at(198, 148), (Pixel{128, 0, 0}));
-    EXPECT_EQ(canvas.at(200, 120), kBlack);
-}
-
-TEST_F(GLESDrawer, DrawTiledImageRepeatsTheTexture) {
-    initialiseForWindow(kWidth, kHeight);
-    Canvas canvas(*drawer);
-    // 4 x 4: columns 0 and 1 red, 2 and 3 blue.
-    drawer->loadSingleImage(makePixels(4, 4,
-                                       [](int x, int) {
-                                           return x < 2 ? Rgba{255, 0, 0, 255} : Rgba{0, 0, 255, 255};
-                                       }),
-                            4, 4, L"Stripes");
-    drawer->loadSingleImage(makePixels(4, 4,
-                                       [](int x, int) {
-                                           return x < 2 ? Rgba{255, 0, 0, 255} : Rgba{0, 0, 255, 255};
-                                       }),
-                            4, 4, L"Stripes2");
-
-    // Four tiles of 16 units across 64. The first row binds its texture; the second is drawn
-    // right after a plain draw of the same texture, so the tiled draw finds it bound already.
-    const float size[2] = {64.0f, 16.0f};
-    const float texOrigin[2] = {0.0f, 0.0f};
-    const float texSize[2] = {4.0f, 1.0f};
-    const float rowOne[2] = {10.0f, 10.0f};
-    drawer->drawTiledImage(L"Stripes", rowOne, size, texOrigin, texSize, kWhiteColour, 1.0f);
-    const float aside[2] = {300.0f, 200.0f};
-    drawer->drawImage(L"Stripes2", aside, kUnitScale, kWhiteColour, 1.0f);
-    const float rowTwo[2] = {10.0f, 50.0f};
-    drawer->drawTiledImage(L"Stripes2", rowTwo, size, texOrigin, texSize, kWhiteColour, 1.0f);
-    canvas.read();
-
-    for (int rowY : {18, 58}) {
-        SCOPED_TRACE(rowY);
-        EXPECT_EQ(canvas.at(13, rowY), kRed);
-        EXPECT_EQ(canvas.at(22, rowY), kBlue);
-        // Beyond the first tile only with repeat wrapping.
-        EXPECT_EQ(canvas.at(30, rowY), kRed);
-        EXPECT_EQ(canvas.at(38, rowY), kBlue);
-        EXPECT_EQ(canvas.at(45, rowY), kRed);
-        EXPECT_EQ(canvas.at(70, rowY), kBlue);
-        EXPECT_EQ(canvas.at(75, rowY), kBlack);
-    }
-    // Both textures repeat from now on; no other texture changed.
-    for (const wchar_t* name : {L"Stripes", L"Stripes2"}) {
-        const GLuint texture = drawer->getImage(name)->texture;
-        EXPECT_EQ(pixelbuffers::textureParameter(texture, GL_TEXTURE_WRAP_S), GL_REPEAT);
-        EXPECT_EQ(pixelbuffers::textureParameter(texture, GL_TEXTURE_WRAP_T), GL_REPEAT);
-    }
-    EXPECT_EQ(pixelbuffers::textureParameter(drawer->getImage(L"-default-line-")->texture, GL_TEXTURE_WRAP_S),
-              GL_CLAMP_TO_EDGE);
-}
-
-TEST_F(GLESDrawer, FillRectAndFillGradientRect) {
-    initialiseForWindow(kWidth, kHeight);
-    Canvas canvas(*drawer);
-    const float flatPos[2] = {10.0f, 10.0f};
-    const float flatSize[2] = {50.0f, 20.0f};
-    drawer->fillRect(flatPos, flatSize, kGreenColour, 0.5f);
-
-    const float gradientPos[2] = {100.0f, 10.0f};
-    const float gradientSize[2] = {40.0f, 100.0f};
-    const float blue[3] = {0.0f, 0.0f, 1.0f};
-    drawer->fillGradientRect(gradientPos, gradientSize, kRedColour, blue, 1.0f, 1.0f);
-    // Alphas are premultiplied per corner: white fading out downwards.
-    const float fadePos[2] = {200.0f, 10.0f};
-    drawer->fillGradientRect(fadePos, gradientSize, kWhiteColour, kWhiteColour, 1.0f, 0.0f);
-    canvas.read();
-
-    EXPECT_EQ(canvas.at(10, 10), (Pixel{0, 128, 0}));
-    EXPECT_EQ(canvas.at(59, 29), (Pixel{0, 128, 0}));
-    EXPECT_EQ(canvas.at(60, 10), kBlack);
-    EXPECT_EQ(canvas.at(10, 30), kBlack);
-    EXPECT_EQ(canvas.at(9, 10), kBlack);
-
-    auto expectNear = [](const Pixel& actual, const Pixel& expected) {
-        for (int channel = 0; channel < 3; ++channel) {
-            EXPECT_NEAR(actual[static_cast<size_t>(channel)], expected[static_cast<size_t>(channel)], 2)
-                << "channel " << channel;
-        }
-    };
-    expectNear(canvas.at(120, 10), {254, 0, 1});
-    expectNear(canvas.at(120, 59), {128, 0, 127});
-    expectNear(canvas.at(120, 109), {1, 0, 254});
-    EXPECT_EQ(canvas.at(120, 110), kBlack);
-    expectNear(canvas.at(220, 10), {254, 254, 254});
-    expectNear(canvas.at(220, 59), {128, 128, 128});
-    expectNear(canvas.at(220, 109), {1, 1, 1});
-}
-
-TEST_F(GLESDrawer, DrawLineLaysTheLineImageAlongTheSegment) {
-    initialiseForWindow(kWidth, kHeight);
-    Canvas canvas(*drawer);
-    const float top[2] = {10.0f, 10.0f};
-    const float bottom[2] = {10.0f, 110.0f};
-    drawer->drawLine(L"-default-line-", top, bottom, kGreenColour, 1.0f);
-    // A name never loaded falls back to the default line.
-    const float left[2] = {20.0f, 150.0f};
-    const float right[2] = {120.0f, 150.0f};
-    drawer->drawLine(L"NoSuchLine", left, right, kGreenColour, 1.0f);
-    const float diagonalFrom[2] = {200.0f, 50.0f};
-    const float diagonalTo[2] = {260.0f, 110.0f};
-    drawer->drawLine(L"-default-line-", diagonalFrom, diagonalTo, kGreenColour, 1.0f);
-    canvas.read();
-    EXPECT_EQ(drawer->getImage(L"NoSuchLine"), nullptr);
-
-    // Vertical: x 6 .. 14, y 10 .. 110, with the stripe's alphas across.
-    EXPECT_EQ(canvas.at(10, 60), kGreen);
-    EXPECT_EQ(canvas.at(7, 60), (Pixel{0, 33, 0}));
-    EXPECT_EQ(canvas.at(12, 60), (Pixel{0, 33, 0}));
-    EXPECT_EQ(canvas.at(5, 60), kBlack);
-    EXPECT_EQ(canvas.at(14, 60), kBlack);
-    EXPECT_EQ(canvas.at(10, 10), kGreen);
-    EXPECT_EQ(canvas.at(10, 109), kGreen);
-    EXPECT_EQ(canvas.at(10, 9), kBlack);
-    EXPECT_EQ(canvas.at(10, 110), kBlack);
-
-    // Horizontal: x 20 .. 120, y 146 .. 154.
-    EXPECT_EQ(canvas.at(70, 150), kGreen);
-    EXPECT_EQ(canvas.at(20, 150), kGreen);
-    EXPECT_EQ(canvas.at(119, 150), kGreen);
-    EXPECT_EQ(canvas.at(19, 150), kBlack);
-    EXPECT_EQ(canvas.at(120, 150), kBlack);
-    EXPECT_EQ(canvas.at(70, 145), kBlack);
-    EXPECT_EQ(canvas.at(70, 155), kBlack);
-
-    // Diagonal: along the segment, not beside it.
-    EXPECT_EQ(canvas.at(230, 80), kGreen);
-    EXPECT_EQ(canvas.at(230, 92), kBlack);
-    EXPECT_EQ(canvas.at(242, 80), kBlack);
-    EXPECT_EQ(canvas.at(265, 115), kBlack);
 }
 
 // A program starts with its uniforms at 0, and the line primitives do not switch textures on:
@@ -535,7 +241,9 @@ TEST_F(GLESDrawer, DrawConnectedLineUsesTheCurrentTransform) {
     drawer->endFrameBuffer();
 }
 
-TEST_F(GLESDrawer, TransformsComposeUntilBeginFrame) {
+// The transforms compose in the model-view uniform; a draw restores what it found, and
+// beginFrame starts from identity.
+TEST_F(GLESDrawer, TransformsComposeInTheModelViewUniform) {
     initialiseForWindow(kWidth, kHeight);
     Canvas canvas(*drawer);
     const float shift[2] = {10.0f, 20.0f};
@@ -550,39 +258,12 @@ TEST_F(GLESDrawer, TransformsComposeUntilBeginFrame) {
     const float pos[2] = {5.0f, 5.0f};
     const float size[2] = {10.0f, 10.0f};
     drawer->fillRect(pos, size, kWhiteColour, 1.0f);
-    // The draw restored the transform it found.
     EXPECT_EQ(uniformMatrix("avlModelviewMatrix"), expected.current);
-    canvas.read();
-    // (5, 5) .. (15, 15) scaled by 2 and moved by (10, 20): (20, 30) .. (40, 50).
-    EXPECT_EQ(canvas.at(20, 30), kWhite);
-    EXPECT_EQ(canvas.at(39, 49), kWhite);
-    EXPECT_EQ(canvas.at(19, 30), kBlack);
-    EXPECT_EQ(canvas.at(40, 30), kBlack);
-    EXPECT_EQ(canvas.at(20, 29), kBlack);
-    EXPECT_EQ(canvas.at(20, 50), kBlack);
 
     drawer->endFrame();
     drawer->beginFrame();
     MatrixStack identity;
     EXPECT_EQ(uniformMatrix("avlModelviewMatrix"), identity.current);
-
-    // A quarter turn clockwise about (160, 120) takes the square right of it to below it.
-    const float centre[2] = {160.0f, 120.0f};
-    drawer->rotate(kPi / 2, centre);
-    const float rightOf[2] = {170.0f, 110.0f};
-    const float side[2] = {20.0f, 20.0f};
-    drawer->fillRect(rightOf, side, kWhiteColour, 1.0f);
-    canvas.read();
-    EXPECT_EQ(canvas.at(160, 140), kWhite);
-    EXPECT_EQ(canvas.at(152, 132), kWhite);
-    EXPECT_EQ(canvas.at(180, 120), kBlack);
-
-    drawer->endFrame();
-    drawer->beginFrame();
-    drawer->fillRect(rightOf, side, kWhiteColour, 1.0f);
-    canvas.read();
-    EXPECT_EQ(canvas.at(180, 120), kWhite);
-    EXPECT_EQ(canvas.at(160, 140), kBlack);
 }
 
 // Every primitive leaves the transform as it found it, textures on and vertex colours off.

@@ -16,16 +16,16 @@
 #include <vector>
 
 #include "GLTestWindow.h"
+#include "TestShaders.h"
 #include "TestSupport.h"
 
 namespace gldrawing {
 
 using testsupport::LogCapture;
 
-// The suites carry the class's name; inside this namespace it names the fixture, and the
+// The suite carries the class's name; inside this namespace it names the fixture, and the
 // renderer itself is ::GLESDrawer.
 using GLESDrawer = GLDrawerFixture;
-using Drawer = GLDrawerFixture;
 
 // Positions of `wanted` in `messages`, in order; fails the test when one is missing.
 void expectInOrder(const std::vector<std::wstring>& messages, const std::vector<std::wstring>& wanted) {
@@ -73,35 +73,9 @@ void expectMatrix(const std::array<float, 16>& actual, const std::array<float, 1
 
 const std::array<float, 16> kIdentity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
-// A shader that declares what the renderer needs and paints (tint, 0, 0) where it draws.
 // The built-in vertex source, read at run time (it is a static of another file).
 const std::wstring& tintVertexSource() {
     return ::GLESDrawer::kDefaultVertexShaderSource;
-}
-const std::wstring kTintFragmentSource =
-    L"#version 120\n"
-    L"uniform vec4 avlColour;\n"
-    L"uniform sampler2D avlBaseTexture;\n"
-    L"uniform float avlTextureExists;\n"
-    L"uniform float avlUseVertexColour;\n"
-    L"uniform float tint;\n"
-    L"varying vec2 avlFragBaseTexCoords;\n"
-    L"varying vec4 avlFragVertexColour;\n"
-    L"void main() {\n"
-    L"    vec4 unused = avlColour * avlTextureExists * avlUseVertexColour * avlFragVertexColour\n"
-    L"        * texture2D(avlBaseTexture, avlFragBaseTexCoords);\n"
-    L"    gl_FragColor = vec4(tint, 0.0, 0.0, 1.0) + unused * 0.0;\n"
-    L"}\n";
-
-TEST_F(GLESDrawer, ConstructsWithoutOpenGL) {
-    // No window and no context: construction and destruction make no OpenGL call.
-    ::GLESDrawer drawer;
-    EXPECT_FLOAT_EQ(drawer.getDrawingAreaSize()[0], 1280.0f);
-    EXPECT_FLOAT_EQ(drawer.getDrawingAreaSize()[1], 720.0f);
-    EXPECT_FLOAT_EQ(drawer.getWindowSize()[0], 1280.0f);
-    EXPECT_FLOAT_EQ(drawer.getWindowSize()[1], 720.0f);
-    EXPECT_EQ(drawer.getImage(L"-frame-buffer-image-"), nullptr);
-    EXPECT_EQ(drawer.getFrameBufferImageName(), L"-frame-buffer-image-");
 }
 
 TEST_F(GLESDrawer, DefaultShaderSourcesHaveTheirFixedLength) {
@@ -175,84 +149,6 @@ TEST_F(GLESDrawer, IsSupportedOnTheTestDisplay) {
     EXPECT_TRUE(::GLESDrawer::isSupported());
 }
 
-// The drawing-area size, the window viewport and the KeepRatio line for each scaling mode.
-TEST_F(GLESDrawer, ScalingModes) {
-    struct Case {
-        int windowWidth, windowHeight;
-        int areaWidth, areaHeight;
-        int mode;
-        float expectedAreaWidth, expectedAreaHeight;
-        std::array<GLint, 4> viewport;
-        const wchar_t* keepRatioLine;  // null: no KeepRatio line
-        const wchar_t* areaLine;
-    };
-    const Case cases[] = {
-        // Equal ratios: the whole window, no KeepRatio line.
-        {1920, 1080, 1280, 720, 0, 1280, 720, {0, 0, 1920, 1080}, nullptr, L"1280x720"},
-        // Relatively wider area: bars above and below.
-        {1920, 1200, 1280, 720, 0, 1280, 720, {0, 60, 1920, 1080}, L"0x60 : 1920x1080", L"1280x720"},
-        {1024, 768, 1280, 720, 0, 1280, 720, {0, 96, 1024, 576}, L"0x96 : 1024x576", L"1280x720"},
-        // Relatively taller area: bars left and right.
-        {2560, 1080, 1280, 720, 0, 1280, 720, {320, 0, 1920, 1080}, L"320x0 : 1920x1080", L"1280x720"},
-        // Fractions are logged as they are and truncated for OpenGL.
-        {1366, 768, 1280, 720, 0, 1280, 720, {0, 0, 1365, 768}, L"0.333313x0 : 1365.33x768", L"1280x720"},
-        // MatchWindowAspect: the area's height follows the window.
-        {1280, 1024, 1280, 720, 1, 1280, 1024, {0, 0, 1280, 1024}, nullptr, L"1280x1024"},
-        {1024, 768, 1280, 720, 1, 1280, 960, {0, 0, 1024, 768}, nullptr, L"1280x960"},
-        {1366,
-         768,
-         1280,
-         720,
-         1,
-         1280,
-         1280.0f * (768.0f / 1366.0f),
-         {0, 0, 1366, 768},
-         nullptr,
-         L"1280x719.649"},
-        {1920, 1080, 1280, 720, 1, 1280, 720, {0, 0, 1920, 1080}, nullptr, L"1280x720"},
-        // Stretch, and any other number.
-        {1280, 1024, 1280, 720, 2, 1280, 720, {0, 0, 1280, 1024}, nullptr, L"1280x720"},
-        {1024, 768, 1280, 720, 7, 1280, 720, {0, 0, 1024, 768}, nullptr, L"1280x720"},
-        {1024, 768, 1280, 720, -1, 1280, 720, {0, 0, 1024, 768}, nullptr, L"1280x720"},
-        // Another drawing area.
-        {800, 800, 640, 480, 0, 640, 480, {0, 100, 800, 600}, L"0x100 : 800x600", L"640x480"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "window " << c.windowWidth << "x" << c.windowHeight << " area "
-                                        << c.areaWidth << "x" << c.areaHeight << " mode " << c.mode);
-        LogCapture log;
-        initialiseDrawer(c.windowWidth, c.windowHeight, c.areaWidth, c.areaHeight, c.mode);
-
-        EXPECT_FLOAT_EQ(drawer->getDrawingAreaSize()[0], c.expectedAreaWidth);
-        EXPECT_FLOAT_EQ(drawer->getDrawingAreaSize()[1], c.expectedAreaHeight);
-        EXPECT_FLOAT_EQ(drawer->getWindowSize()[0], static_cast<float>(c.windowWidth));
-        EXPECT_FLOAT_EQ(drawer->getWindowSize()[1], static_cast<float>(c.windowHeight));
-        EXPECT_EQ(glViewportNow(), c.viewport);
-
-        std::wstring windowLine = L"GLESDrawer: Window dimensions: " + std::to_wstring(c.windowWidth) + L"x" +
-                                  std::to_wstring(c.windowHeight);
-        EXPECT_TRUE(log.contains(windowLine));
-        EXPECT_TRUE(log.contains(L"GLESDrawer: Drawing area dimensions: " + std::wstring(c.areaLine)));
-        if (c.keepRatioLine != nullptr) {
-            EXPECT_TRUE(log.contains(L"GLESDrawer: KeepRatio; setting viewport to: " +
-                                     std::wstring(c.keepRatioLine)));
-        } else {
-            EXPECT_FALSE(log.containsPrefix(L"GLESDrawer: KeepRatio"));
-        }
-
-        // The viewport record is what resetViewport restores.
-        glViewport(1, 2, 3, 4);
-        drawer->resetViewport();
-        EXPECT_EQ(glViewportNow(), c.viewport);
-
-        // The frame buffer covers the adjusted drawing area.
-        const DrawerImage* frameImage = drawer->getImage(L"-frame-buffer-image-");
-        ASSERT_NE(frameImage, nullptr);
-        EXPECT_FLOAT_EQ(frameImage->width, c.expectedAreaWidth);
-        EXPECT_FLOAT_EQ(frameImage->height, c.expectedAreaHeight);
-    }
-}
-
 TEST_F(GLESDrawer, InitialiseLogsItsStepsInOrder) {
     // As in the application: the factory asks isSupported first, which starts GLEW.
     openWindow(kWindowWidth, kWindowHeight);
@@ -289,35 +185,10 @@ TEST_F(GLESDrawer, InitialiseLogsItsStepsInOrder) {
     EXPECT_FALSE(log.containsPrefix(L"GLESDrawer: GLEW initalised."));
 }
 
-TEST_F(GLESDrawer, InitialiseSetsUpBlendingShaderAndProjection) {
-    // Paint the window so that the clear is visible.
-    openWindow(kWindowWidth, kWindowHeight);
-    glClearColor(1.0f, 0.0f, 0.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glEnable(GL_DEPTH_TEST);
+TEST_F(GLESDrawer, InitialiseSetsUpTheShaderAndItsProjection) {
     initialiseForWindow(320, 180);
-
-    std::vector<unsigned char> rgb;
-    drawer->readPixels(rgb);
-    ASSERT_EQ(rgb.size(), static_cast<size_t>(kWindowWidth * kWindowHeight * 3));
-    EXPECT_EQ(std::count(rgb.begin(), rgb.end(), 0), static_cast<long>(rgb.size()))
-        << "window not cleared to black";
-
-    EXPECT_TRUE(glIsEnabled(GL_BLEND));
-    EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
-    GLint source = 0;
-    GLint destination = 0;
-    glGetIntegerv(GL_BLEND_SRC_RGB, &source);
-    glGetIntegerv(GL_BLEND_DST_RGB, &destination);
-    EXPECT_EQ(source, GL_ONE);
-    EXPECT_EQ(destination, GL_ONE_MINUS_SRC_ALPHA);
-
     EXPECT_NE(currentProgram(), 0u);
     expectMatrix(uniformMatrix("avlProjectionMatrix"), orthoRows(320, 180));
-    GLfloat clear[4] = {};
-    glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
-    EXPECT_EQ(clear[0], 0.0f);
-    EXPECT_EQ(clear[3], 1.0f);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
@@ -356,60 +227,6 @@ TEST_F(GLESDrawer, DrawsThroughTheKeepRatioViewportWithYDown) {
     drawer->endFrame();
 }
 
-TEST_F(GLESDrawer, ReadPixelsGivesTightRowsBottomFirst) {
-    // An odd width: rows of 3 x 77 bytes are not 4-byte aligned.
-    openWindow(77, 41);
-    initialiseForWindow(77, 41);
-    drawer->beginFrame();
-    // The bottom 5 rows red, the rest black.
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(0, 0, 77, 5);
-    glClearColor(1.0f, 0.0f, 0.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glDisable(GL_SCISSOR_TEST);
-
-    std::vector<unsigned char> rgb(10, 99);
-    drawer->readPixels(rgb);
-    ASSERT_EQ(rgb.size(), static_cast<size_t>(77 * 41 * 3));
-    for (int row = 0; row < 41; ++row) {
-        const int expectedRed = row < 5 ? 255 : 0;
-        for (int x : {0, 38, 76}) {
-            const size_t index = (static_cast<size_t>(row) * 77 + x) * 3;
-            EXPECT_EQ(rgb[index], expectedRed) << "row " << row << " x " << x;
-            EXPECT_EQ(rgb[index + 1], 0);
-        }
-    }
-}
-
-TEST_F(GLESDrawer, SetViewportMapsASubAreaOfTheWindowViewport) {
-    struct Case {
-        int windowWidth, windowHeight;
-        float pos[2];
-        float size[2];
-        std::array<GLint, 4> viewport;
-    };
-    const Case cases[] = {
-        // Viewport record (0, 60, 1920, 1080), area 1280 x 720.
-        {1920, 1200, {0, 0}, {640, 360}, {0, 600, 960, 540}},
-        {1920, 1200, {640, 360}, {640, 360}, {960, 60, 960, 540}},
-        {1920, 1080, {0, 0}, {1280, 720}, {0, 0, 1920, 1080}},
-        // Record (320, 0, 1920, 1080): x keeps the bar's offset.
-        {2560, 1080, {100, 50}, {200, 100}, {470, 855, 300, 150}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message()
-                     << "window " << c.windowWidth << "x" << c.windowHeight << " pos " << c.pos[0] << ","
-                     << c.pos[1] << " size " << c.size[0] << "," << c.size[1]);
-        initialiseDrawer(c.windowWidth, c.windowHeight);
-        drawer->setViewport(c.pos, c.size);
-        EXPECT_EQ(glViewportNow(), c.viewport);
-        expectMatrix(uniformMatrix("avlProjectionMatrix"), orthoRows(c.size[0], c.size[1]));
-
-        drawer->resetViewport();
-        expectMatrix(uniformMatrix("avlProjectionMatrix"), orthoRows(1280, 720));
-    }
-}
-
 TEST_F(GLESDrawer, DrawsIntoASetViewport) {
     initialiseForWindow(320, 180);  // viewport (0, 30, 320, 180)
     drawer->beginFrame();
@@ -434,13 +251,7 @@ TEST_F(GLESDrawer, FrameBufferCatchesDrawingUntilEnded) {
     initialiseForWindow(320, 180);  // window viewport (0, 30, 320, 180)
     const DrawerImage* image = drawer->getImage(drawer->getFrameBufferImageName());
     ASSERT_NE(image, nullptr);
-    EXPECT_NE(image->texture, 0u);
-    EXPECT_FLOAT_EQ(image->width, 320.0f);
-    EXPECT_FLOAT_EQ(image->height, 180.0f);
-    EXPECT_FLOAT_EQ(image->texX, 0.0f);
-    EXPECT_FLOAT_EQ(image->texY, 0.0f);
-    EXPECT_FLOAT_EQ(image->texWidth, 1.0f);
-    EXPECT_FLOAT_EQ(image->texHeight, 1.0f);
+    // No quad of its own: it is drawn with drawSubImage or drawTiledImage.
     EXPECT_EQ(image->vertexArray, 0u);
     EXPECT_EQ(image->firstVertex, 0);
 
@@ -526,20 +337,12 @@ TEST_F(GLESDrawer, FrameBufferImageIsDrawnUpright) {
     }
 }
 
-TEST_F(GLESDrawer, LoadsAndUsesAShaderWithItsUniforms) {
+// What only this renderer does with a shader of the game's: its attributes get the renderer's
+// indices, and the projection reaches it with the next viewport change.
+TEST_F(GLESDrawer, ShadersGetTheAttributeIndicesAndLaterTheProjection) {
     initialiseForWindow(320, 180);
     const GLuint defaultProgram = currentProgram();
-
-    LogCapture log;
-    EXPECT_TRUE(drawer->loadShader(tintVertexSource(), kTintFragmentSource, L"Tint"));
-    expectInOrder(log.messages, {L"GLESDrawer: Loading shader Tint", L"GLESDrawer: canSupport(Shaders): 1",
-                                 L"Vertex shader infolog for Tint", L"Fragment shader infolog for Tint",
-                                 L"Shader program infolog for Tint", L"GLESDrawer: Shader Tint loaded."});
-    EXPECT_TRUE(log.containsPrefix(L"infologLength = "));
-    EXPECT_FALSE(containsSubstring(log.messages, L"Could not"));
-    // Loading does not select it.
-    EXPECT_EQ(currentProgram(), defaultProgram);
-
+    ASSERT_TRUE(drawer->loadShader(tintVertexSource(), testshaders::kShaderRendererTintFragment, L"Tint"));
     drawer->useShader(L"Tint");
     const GLuint tintProgram = currentProgram();
     EXPECT_NE(tintProgram, defaultProgram);
@@ -550,186 +353,13 @@ TEST_F(GLESDrawer, LoadsAndUsesAShaderWithItsUniforms) {
     EXPECT_EQ(glGetAttribLocation(defaultProgram, "avlBaseTexCoords"), 1);
     EXPECT_EQ(glGetAttribLocation(defaultProgram, "avlVertexColour"), 2);
 
-    // The projection reaches a newly selected shader only with the next viewport change.
     expectMatrix(uniformMatrix("avlProjectionMatrix"), {});
     drawer->resetViewport();
     expectMatrix(uniformMatrix("avlProjectionMatrix"), orthoRows(320, 180));
 
-    // A uniform takes values only once registered.
-    drawer->setUniform(L"tint", 0.5f);
-    EXPECT_FLOAT_EQ(uniformFloat("tint"), 0.0f);
-    drawer->registerUniform(L"tint");
-    drawer->setUniform(L"tint", 0.5f);
-    EXPECT_FLOAT_EQ(uniformFloat("tint"), 0.5f);
-    // Names the program does not have are recorded as -1 and ignored, without an OpenGL error.
-    drawer->registerUniform(L"noSuchUniform");
-    drawer->setUniform(L"noSuchUniform", 1.0f);
-    drawer->setUniform(L"neverRegistered", 1.0f);
-    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-
-    drawer->beginFrame();
-    drawFlatQuad(0.0f, 0.0f, 320.0f, 180.0f, 0.0f, 1.0f, 0.0f);
-    std::vector<unsigned char> rgb;
-    drawer->readPixels(rgb);
-    const std::array<int, 3> centre = pixelAt(rgb, kWindowWidth, kWindowHeight, 160, 120);
-    EXPECT_NEAR(centre[0], 128, 1);
-    EXPECT_EQ(centre[1], 0);
-    drawer->endFrame();
-
-    // Registrations stay with their shader across switches.
+    // The empty name selects the built-in shader again.
     drawer->useShader(L"");
     EXPECT_EQ(currentProgram(), defaultProgram);
-    drawer->useShader(L"Tint");
-    drawer->setUniform(L"tint", 0.25f);
-    EXPECT_FLOAT_EQ(uniformFloat("tint"), 0.25f);
-}
-
-TEST_F(GLESDrawer, ShaderThatFailsToCompileIsStillRegistered) {
-    struct Case {
-        const wchar_t* name;
-        std::wstring vertex;
-        std::wstring fragment;
-        const wchar_t* compileLine;
-    };
-    const Case cases[] = {
-        {L"BrokenFragment", ::GLESDrawer::kDefaultVertexShaderSource,
-         L"#version 120\nvoid main() { gl_FragColor = vec4(1.0) + ; }\n",
-         L"GLESDrawer: loadShader(); Could not compile Fragment shader BrokenFragment"},
-        {L"BrokenVertex", L"#version 120\nvoid main() { gl_Position = nothing; }\n",
-         ::GLESDrawer::kDefaultFragmentShaderSource,
-         L"GLESDrawer: loadShader(); Could not compile Vertex shader BrokenVertex"},
-    };
-    initialiseForWindow(320, 180);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.name, c.name + std::wcslen(c.name)));
-        LogCapture log;
-        EXPECT_TRUE(drawer->loadShader(c.vertex, c.fragment, c.name));
-        EXPECT_TRUE(log.contains(c.compileLine));
-        EXPECT_TRUE(log.contains(L"GLESDrawer: loadShader(); Could not link shader " + std::wstring(c.name)));
-        EXPECT_TRUE(log.contains(L"GLESDrawer: Shader " + std::wstring(c.name) + L" loaded."));
-        // Some info log has a length above 0 and its text follows as a line of its own.
-        bool sawLog = false;
-        for (size_t i = 0; i + 1 < log.messages.size(); ++i) {
-            if (log.messages[i].rfind(L"infologLength = ", 0) == 0 &&
-                log.messages[i] != L"infologLength = 0" && !log.messages[i + 1].empty() &&
-                log.messages[i + 1].rfind(L"infologLength", 0) != 0) {
-                sawLog = true;
-            }
-        }
-        EXPECT_TRUE(sawLog);
-
-        // Registered: it can be released.
-        LogCapture releaseLog;
-        drawer->releaseShader(c.name);
-        EXPECT_TRUE(releaseLog.contains(L"GLESDrawer: Shader " + std::wstring(c.name) + L" released."));
-    }
-}
-
-TEST_F(GLESDrawer, ExistingShaderNameKeepsTheFirstProgram) {
-    initialiseForWindow(320, 180);
-    ASSERT_TRUE(drawer->loadShader(tintVertexSource(), kTintFragmentSource, L"Tint"));
-    drawer->useShader(L"Tint");
-    const GLuint first = currentProgram();
-    EXPECT_TRUE(drawer->loadShader(::GLESDrawer::kDefaultVertexShaderSource,
-                                   ::GLESDrawer::kDefaultFragmentShaderSource, L"Tint"));
-    drawer->useShader(L"");
-    drawer->useShader(L"Tint");
-    EXPECT_EQ(currentProgram(), first);
-    EXPECT_NE(glGetUniformLocation(first, "tint"), -1);
-}
-
-TEST_F(GLESDrawer, ShaderSelectedBeforeItIsLoaded) {
-    initialiseForWindow(320, 180);
-    // A name never loaded: an empty entry, no program in use.
-    drawer->useShader(L"Later");
-    EXPECT_EQ(currentProgram(), 0u);
-    drawer->registerUniform(L"tint");
-    drawer->setUniform(L"tint", 1.0f);
-    drawer->beginFrame();
-    drawer->resetViewport();
-    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-
-    // Loading it afterwards fills that entry and puts the program in use.
-    EXPECT_TRUE(drawer->loadShader(tintVertexSource(), kTintFragmentSource, L"Later"));
-    EXPECT_NE(currentProgram(), 0u);
-    EXPECT_NE(glGetUniformLocation(currentProgram(), "tint"), -1);
-    drawer->registerUniform(L"tint");
-    drawer->setUniform(L"tint", 0.75f);
-    EXPECT_FLOAT_EQ(uniformFloat("tint"), 0.75f);
-}
-
-TEST_F(GLESDrawer, ReleaseShader) {
-    initialiseForWindow(320, 180);
-    ASSERT_TRUE(drawer->loadShader(tintVertexSource(), kTintFragmentSource, L"Tint"));
-    drawer->useShader(L"Tint");
-    const GLuint program = currentProgram();
-
-    LogCapture log;
-    drawer->releaseShader(L"Tint");
-    EXPECT_EQ(log.messages, (std::vector<std::wstring>{L"GLESDrawer: Releasing shader Tint",
-                                                       L"GLESDrawer: Shader Tint released."}));
-    // Deleted once no longer in use.
-    drawer->useShader(L"");
-    EXPECT_FALSE(glIsProgram(program));
-
-    log.messages.clear();
-    drawer->releaseShader(L"Tint");
-    EXPECT_EQ(log.messages,
-              (std::vector<std::wstring>{L"GLESDrawer: Releasing shader Tint",
-                                         L"GLESDrawer: Could not find shader Tint to release."}));
-}
-
-TEST_F(GLESDrawer, CanSupportAnswersAndLogs) {
-    initialiseForWindow(320, 180);
-    struct Case {
-        int capability;
-        bool answer;
-        const wchar_t* line;  // null: nothing logged
-    };
-    const Case cases[] = {
-        {::Drawer::Shaders, true, L"GLESDrawer: canSupport(Shaders): 1"},
-        {::Drawer::FrameBuffer, true, L"GLESDrawer: canSupport(FrameBuffer): 1"},
-        {::Drawer::VertexArrayObjects, true, L"GLESDrawer: canSupport(VertexArrayObjects): 1"},
-        {3, false, nullptr},
-        {7, false, nullptr},
-        {-1, false, nullptr},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.capability);
-        LogCapture log;
-        EXPECT_EQ(drawer->canSupport(c.capability), c.answer);
-        if (c.line != nullptr) {
-            EXPECT_EQ(log.messages, std::vector<std::wstring>{c.line});
-        } else {
-            EXPECT_TRUE(log.messages.empty());
-        }
-    }
-}
-
-TEST_F(GLESDrawer, BadSizesFallBackWithALogLine) {
-    LogCapture log;
-    initialiseDrawer(0, -5, 0, 720, 0);
-    EXPECT_TRUE(log.containsPrefix(L"GLESDrawer: Invalid window dimensions 0x-5"));
-    EXPECT_TRUE(log.containsPrefix(L"GLESDrawer: Invalid drawing area dimensions 0x720"));
-    EXPECT_FLOAT_EQ(drawer->getWindowSize()[0], 1.0f);
-    EXPECT_FLOAT_EQ(drawer->getWindowSize()[1], 1.0f);
-    EXPECT_FLOAT_EQ(drawer->getDrawingAreaSize()[0], 1280.0f);
-    EXPECT_FLOAT_EQ(drawer->getDrawingAreaSize()[1], 720.0f);
-    std::vector<unsigned char> rgb;
-    drawer->readPixels(rgb);
-    EXPECT_EQ(rgb.size(), 3u);
-}
-
-// Through the interface, as game code sees the renderer.
-TEST_F(Drawer, FrameBufferNameAndImageLookups) {
-    initialiseForWindow(320, 180);
-    ::Drawer& interface = *drawer;
-    EXPECT_EQ(interface.getFrameBufferImageName(), L"-frame-buffer-image-");
-    EXPECT_EQ(interface.getImage(L"NotLoaded"), nullptr);
-    // The lookup creates no entry.
-    EXPECT_EQ(interface.getImage(L"NotLoaded"), nullptr);
-    EXPECT_NE(interface.getImage(L"-frame-buffer-image-"), nullptr);
-    interface.reservedHook(0xdeadbeef);
 }
 
 }  // namespace gldrawing

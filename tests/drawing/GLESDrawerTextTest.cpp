@@ -20,19 +20,11 @@
 
 namespace gltext {
 
+using pixelbuffers::InkBox;
 using testsupport::LogCapture;
 
 const float kWhite[3] = {1.0f, 1.0f, 1.0f};
 const float kOrigin[2] = {10.0f, 40.0f};
-
-// Where ink lies in a frame, window pixels from the top-left; left > right when there is none.
-struct InkBox {
-    int left = 1 << 20;
-    int top = 1 << 20;
-    int right = -1;
-    int bottom = -1;
-    [[nodiscard]] bool empty() const { return left > right; }
-};
 
 class TextFixture : public GLDrawerFixture {
 protected:
@@ -72,19 +64,7 @@ protected:
     }
 
     static InkBox inkBox(const std::vector<unsigned char>& rgb) {
-        InkBox box;
-        for (int y = 0; y < kWindowHeight; ++y) {
-            for (int x = 0; x < kWindowWidth; ++x) {
-                const auto pixel = pixelAt(rgb, kWindowWidth, kWindowHeight, x, y);
-                if (pixel[0] + pixel[1] + pixel[2] > 0) {
-                    box.left = std::min(box.left, x);
-                    box.right = std::max(box.right, x);
-                    box.top = std::min(box.top, y);
-                    box.bottom = std::max(box.bottom, y);
-                }
-            }
-        }
-        return box;
+        return pixelbuffers::inkBox(rgb, kWindowWidth, kWindowHeight);
     }
 
     static bool allBlack(const std::vector<unsigned char>& rgb) {
@@ -208,39 +188,20 @@ TEST_F(GLESDrawerText, CachedTextIsDroppedAfter1800IdleFramesAndRebuilt) {
     EXPECT_NE(drawer->getTextCacheEntry(layout), nullptr);
 }
 
-TEST_F(GLESDrawerText, CharactersOutsideTheAtlasAreLoadedOnDemand) {
+// Characters loaded late are laid out and cached like the atlas's own.
+TEST_F(GLESDrawerText, CachedTextWithLateGlyphsDrawsAsDirectText) {
     loadSans();
     ASSERT_EQ(drawer->getImage(L"Sans\u00e9"), nullptr);
-    LogCapture log;
-    const auto accented = direct(L"\u00e9");
-    EXPECT_TRUE(log.contains(L"GLESDrawer: Loading missing glyph \u00e9 to font Sans"));
-    EXPECT_TRUE(log.contains(L"GLESDrawer: Inserting glyph into existing atlas."));
-    EXPECT_TRUE(log.contains(L"GLESDrawer: Glyph inserted into existing atlas."));
-    const DrawerImage* image = drawer->getImage(L"Sans\u00e9");
-    ASSERT_NE(image, nullptr);
-    EXPECT_EQ(image->texture, drawer->getImage(L"SansA")->texture);
-
-    // The accent is ink above the plain letter's top, at the same baseline.
-    const InkBox plainBox = inkBox(direct(L"e"));
-    const InkBox accentedBox = inkBox(accented);
-    ASSERT_FALSE(accentedBox.empty());
-    EXPECT_LT(accentedBox.top, plainBox.top - 2);
-    EXPECT_NEAR(accentedBox.bottom, plainBox.bottom, 1);
-
-    // Loaded once; cached text with it draws the same pixels.
-    log.messages.clear();
     const std::wstring text = L"\u00e9t\u00e9 \u03a9";
     const auto directFrame = direct(text);
-    EXPECT_TRUE(log.contains(L"GLESDrawer: Loading missing glyph \u03a9 to font Sans"));
-    EXPECT_FALSE(log.contains(L"GLESDrawer: Loading missing glyph \u00e9 to font Sans")) << "loaded once";
     EXPECT_NE(drawer->getImage(L"Sans\u03a9"), nullptr);
     TextLayout layout;
     EXPECT_EQ(differences(directFrame, cached(text, layout)), 0);
-    const InkBox omega = inkBox(direct(L"\u03a9"));
-    EXPECT_FALSE(omega.empty());
+    EXPECT_FALSE(inkBox(directFrame).empty());
 }
 
-TEST_F(GLESDrawerText, AFullAtlasGoesOnInANewTexture) {
+// Text over a full atlas and its successor is cached as one strip per texture.
+TEST_F(GLESDrawerText, CachedTextOverTwoAtlasesIsAStripPerTexture) {
     loadSans();
     const GLuint first = drawer->getImage(L"SansA")->texture;
     LogCapture log;
@@ -253,13 +214,8 @@ TEST_F(GLESDrawerText, AFullAtlasGoesOnInANewTexture) {
         }
     }
     ASSERT_FALSE(overflowing.empty()) << "the atlas never filled";
-    EXPECT_TRUE(log.contains(L"GLESDrawer: Need new atlas to accommodate missing glyph."));
     const DrawerImage* image = drawer->getImage(L"Sans" + overflowing);
     ASSERT_NE(image, nullptr);
-    EXPECT_NE(image->texture, first);
-    EXPECT_FLOAT_EQ(image->texX, 0.0f);
-    EXPECT_FLOAT_EQ(image->texY, 0.0f);
-    EXPECT_FALSE(inkBox(direct(overflowing)).empty());
 
     // Cached text over both textures: a strip per texture, textures in increasing order.
     TextLayout layout;
@@ -273,12 +229,11 @@ TEST_F(GLESDrawerText, AFullAtlasGoesOnInANewTexture) {
     EXPECT_EQ(entry->batches[1].firstVertex, entry->batches[0].vertexCount);
     EXPECT_EQ(differences(cachedFrame, direct(text)), 0);
 
-    // Releasing the font takes both textures and the cached text that used them.
-    const GLuint second = image->texture;
+    EXPECT_EQ(entry->batches[0].texture, first);
+    EXPECT_EQ(entry->batches[1].texture, image->texture);
+
+    // Releasing the font drops the cached text that used both textures.
     drawer->releaseFont(L"Sans");
-    EXPECT_FALSE(glIsTexture(first));
-    EXPECT_FALSE(glIsTexture(second));
-    EXPECT_EQ(drawer->getImage(L"Sans" + overflowing), nullptr);
     EXPECT_EQ(drawer->getTextCacheEntry(layout), nullptr);
 }
 

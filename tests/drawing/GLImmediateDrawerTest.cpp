@@ -19,6 +19,7 @@
 #include "PixelBuffers.h"
 #include "ProcessRunner.h"
 #include "StandInGame.h"
+#include "TestShaders.h"
 #include "TestSupport.h"
 #include "engine/drawing/FontAtlas.h"
 #include "engine/drawing/TextLayout.h"
@@ -31,11 +32,9 @@ using testsupport::LogCapture;
 using Rgb = std::array<int, 3>;
 using Matrix = std::array<float, 16>;
 
-constexpr float kPi = 3.14159265f;
 const float kWhite[3] = {1.0f, 1.0f, 1.0f};
 const float kRed[3] = {1.0f, 0.0f, 0.0f};
 const float kGreen[3] = {0.0f, 1.0f, 0.0f};
-const float kBlue[3] = {0.0f, 0.0f, 1.0f};
 const float kUnitScale[2] = {1.0f, 1.0f};
 
 // The environment variable under which the suite runs a second time, on OpenGL 1.5.
@@ -52,13 +51,6 @@ unsigned char* solidPixels(int width, int height, std::array<unsigned char, 4> r
     for (int i = 0; i < width * height; ++i) {
         std::memcpy(pixels + static_cast<size_t>(i) * 4, rgba.data(), 4);
     }
-    return pixels;
-}
-
-// A copy of the given bytes in a new[] buffer.
-unsigned char* pixelsOf(const std::vector<unsigned char>& bytes) {
-    auto* pixels = new unsigned char[bytes.size()];
-    std::copy(bytes.begin(), bytes.end(), pixels);
     return pixels;
 }
 
@@ -111,12 +103,6 @@ GLuint currentProgram() {
     return glGetHandleARB(GL_PROGRAM_OBJECT_ARB);
 }
 
-std::array<GLint, 4> glViewportNow() {
-    std::array<GLint, 4> viewport{};
-    glGetIntegerv(GL_VIEWPORT, viewport.data());
-    return viewport;
-}
-
 std::string narrow(const std::wstring& text) {
     return {text.begin(), text.end()};
 }
@@ -140,64 +126,12 @@ bool containsSubstring(const std::vector<std::wstring>& messages, const std::wst
 }
 
 // Shaders of this renderer read the fixed-function inputs and sample "base".
-const std::wstring kBaseVertexSource =
-    L"void main() {\n"
-    L"    gl_TexCoord[0] = gl_MultiTexCoord0;\n"
-    L"    gl_FrontColor = gl_Color;\n"
-    L"    gl_Position = ftransform();\n"
-    L"}\n";
-// Paints the texel in green only, so that it shows the shader was used.
-const std::wstring kGreenTexelFragmentSource =
-    L"uniform sampler2D base;\n"
-    L"void main() {\n"
-    L"    gl_FragColor = vec4(0.0, texture2D(base, gl_TexCoord[0].xy).g, 0.0, 1.0);\n"
-    L"}\n";
-const std::wstring kTintFragmentSource =
-    L"uniform float tint;\n"
-    L"void main() {\n"
-    L"    gl_FragColor = vec4(tint, 0.0, 0.0, 1.0);\n"
-    L"}\n";
+const std::wstring& kBaseVertexSource = testshaders::kFixedFunctionVertex;
+const std::wstring& kGreenTexelFragmentSource = testshaders::kFixedFunctionGreenTexelFragment;
+const std::wstring& kTintFragmentSource = testshaders::kFixedFunctionTintFragment;
 
-// The box around the pixels that are not black, in window pixels from the top-left; empty
-// (left > right) when every pixel is black.
-struct InkBox {
-    int left = 1 << 20, top = 1 << 20, right = -1, bottom = -1;
-    [[nodiscard]] bool empty() const { return right < left; }
-    [[nodiscard]] int height() const { return bottom - top + 1; }
-};
-
-class ImmediateDrawerFixture : public ::testing::Test {
+class ImmediateDrawerFixture : public GLWindowFixture<::GLImmediateDrawer> {
 protected:
-    static constexpr int kWindowWidth = 320;
-    static constexpr int kWindowHeight = 240;
-
-    void TearDown() override {
-        drawer.reset();
-        window.reset();
-    }
-
-    void openWindow(int width, int height) {
-        drawer.reset();
-        window.reset();
-        window = std::make_unique<GLTestWindow>(width, height);
-        ASSERT_TRUE(window->isOpen()) << window->getError();
-    }
-
-    // A fresh renderer for the given window size (which need not be the real one when no
-    // pixels are read) and drawing area.
-    void initialiseDrawer(int windowWidth, int windowHeight, int areaWidth = 1280, int areaHeight = 720,
-                          int scalingMode = 0) {
-        if (!window) {
-            openWindow(kWindowWidth, kWindowHeight);
-        }
-        ASSERT_TRUE(window->isOpen());
-        settings.drawingAreaWidth = areaWidth;
-        settings.drawingAreaHeight = areaHeight;
-        settings.scalingMode = scalingMode;
-        drawer = std::make_unique<::GLImmediateDrawer>();
-        drawer->initialise(windowWidth, windowHeight, settings);
-    }
-
     // One drawing-area unit per window pixel.
     void initialiseOneToOne() {
         if (!window) {
@@ -234,20 +168,8 @@ protected:
         ASSERT_NE(drawer->getImage(L"SansA"), nullptr);
     }
 
-    [[nodiscard]] InkBox inkBox() const {
-        InkBox box;
-        for (int y = 0; y < kWindowHeight; ++y) {
-            for (int x = 0; x < kWindowWidth; ++x) {
-                const Rgb pixel = at(x, y);
-                if (pixel[0] + pixel[1] + pixel[2] > 0) {
-                    box.left = std::min(box.left, x);
-                    box.right = std::max(box.right, x);
-                    box.top = std::min(box.top, y);
-                    box.bottom = std::max(box.bottom, y);
-                }
-            }
-        }
-        return box;
+    [[nodiscard]] pixelbuffers::InkBox inkBox() const {
+        return pixelbuffers::inkBox(rgb, kWindowWidth, kWindowHeight);
     }
 
     // The frame with only `text` drawn directly at (20, 100) in "Sans".
@@ -264,26 +186,16 @@ protected:
         return std::all_of(rgb.begin(), rgb.end(), [](unsigned char byte) { return byte == 0; });
     }
 
-    std::unique_ptr<GLTestWindow> window;
-    testsupport::StandInSettings settings;
-    // Always there, so that a test whose window failed ends in failed checks, not a crash.
-    std::unique_ptr<::GLImmediateDrawer> drawer = std::make_unique<::GLImmediateDrawer>();
     std::vector<unsigned char> rgb;
 };
 
 // The suite carries the class's name; in this namespace it names the fixture.
 using GLImmediateDrawer = ImmediateDrawerFixture;
 
-TEST_F(GLImmediateDrawer, ConstructsWithoutOpenGL) {
-    // No window and no context: construction, the lookups and destruction make no OpenGL call.
+// Without a context it answers an unknown capability without logging or asking OpenGL (the
+// shader renderer starts GLEW for any question).
+TEST_F(GLImmediateDrawer, CanSupportNeedsNoContextForAnUnknownCapability) {
     ::GLImmediateDrawer offline;
-    EXPECT_FLOAT_EQ(offline.getDrawingAreaSize()[0], 1280.0f);
-    EXPECT_FLOAT_EQ(offline.getDrawingAreaSize()[1], 720.0f);
-    EXPECT_FLOAT_EQ(offline.getWindowSize()[0], 1280.0f);
-    EXPECT_FLOAT_EQ(offline.getWindowSize()[1], 720.0f);
-    EXPECT_EQ(offline.getImage(L"-default-line-"), nullptr);
-    EXPECT_EQ(offline.getImage(L"-frame-buffer-image-"), nullptr);
-    EXPECT_EQ(offline.getFrameBufferImageName(), L"-frame-buffer-image-");
     LogCapture log;
     EXPECT_FALSE(offline.canSupport(7));
     EXPECT_TRUE(log.messages.empty());
@@ -319,81 +231,9 @@ TEST_F(GLImmediateDrawer, InitialiseLogsItsStepsInOrder) {
     }
 }
 
-// The drawing-area size, the window viewport and the KeepRatio line for each scaling mode.
-TEST_F(GLImmediateDrawer, ScalingModes) {
-    struct Case {
-        int windowWidth, windowHeight;
-        int areaWidth, areaHeight;
-        int mode;
-        float expectedAreaWidth, expectedAreaHeight;
-        std::array<GLint, 4> viewport;
-        const wchar_t* keepRatioLine;  // null: no KeepRatio line
-        const wchar_t* areaLine;
-    };
-    const Case cases[] = {
-        // Equal ratios: the whole window, no KeepRatio line.
-        {1920, 1080, 1280, 720, 0, 1280, 720, {0, 0, 1920, 1080}, nullptr, L"1280x720"},
-        // Relatively wider area: bars above and below.
-        {1920, 1200, 1280, 720, 0, 1280, 720, {0, 60, 1920, 1080}, L"0x60 : 1920x1080", L"1280x720"},
-        {1024, 768, 1280, 720, 0, 1280, 720, {0, 96, 1024, 576}, L"0x96 : 1024x576", L"1280x720"},
-        // Relatively taller area: bars left and right.
-        {2560, 1080, 1280, 720, 0, 1280, 720, {320, 0, 1920, 1080}, L"320x0 : 1920x1080", L"1280x720"},
-        // MatchWindowAspect: the area's height follows the window.
-        {1280, 1024, 1280, 720, 1, 1280, 1024, {0, 0, 1280, 1024}, nullptr, L"1280x1024"},
-        {1024, 768, 1280, 720, 1, 1280, 960, {0, 0, 1024, 768}, nullptr, L"1280x960"},
-        // Stretch, and any other number.
-        {1280, 1024, 1280, 720, 2, 1280, 720, {0, 0, 1280, 1024}, nullptr, L"1280x720"},
-        {1024, 768, 1280, 720, -1, 1280, 720, {0, 0, 1024, 768}, nullptr, L"1280x720"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message()
-                     << "window " << c.windowWidth << "x" << c.windowHeight << " mode " << c.mode);
-        LogCapture log;
-        initialiseDrawer(c.windowWidth, c.windowHeight, c.areaWidth, c.areaHeight, c.mode);
-
-        EXPECT_FLOAT_EQ(drawer->getDrawingAreaSize()[0], c.expectedAreaWidth);
-        EXPECT_FLOAT_EQ(drawer->getDrawingAreaSize()[1], c.expectedAreaHeight);
-        EXPECT_FLOAT_EQ(drawer->getWindowSize()[0], static_cast<float>(c.windowWidth));
-        EXPECT_FLOAT_EQ(drawer->getWindowSize()[1], static_cast<float>(c.windowHeight));
-        EXPECT_EQ(glViewportNow(), c.viewport);
-        expectMatrix(glMatrix(GL_PROJECTION_MATRIX),
-                     orthoMatrix(0, c.expectedAreaWidth, c.expectedAreaHeight, 0));
-
-        EXPECT_TRUE(log.contains(L"GLImmediateDrawer: Drawing area dimensions: " + std::wstring(c.areaLine)));
-        if (c.keepRatioLine != nullptr) {
-            EXPECT_TRUE(log.contains(L"GLImmediateDrawer: KeepRatio; setting viewport to: " +
-                                     std::wstring(c.keepRatioLine)));
-        } else {
-            EXPECT_FALSE(log.containsPrefix(L"GLImmediateDrawer: KeepRatio"));
-        }
-
-        glViewport(1, 2, 3, 4);
-        drawer->resetViewport();
-        EXPECT_EQ(glViewportNow(), c.viewport);
-
-        const DrawerImage* frameImage = drawer->getImage(L"-frame-buffer-image-");
-        ASSERT_NE(frameImage, nullptr);
-        EXPECT_FLOAT_EQ(frameImage->width, c.expectedAreaWidth);
-        EXPECT_FLOAT_EQ(frameImage->height, c.expectedAreaHeight);
-    }
-}
-
 TEST_F(GLImmediateDrawer, InitialiseSetsUpTheFixedFunctionState) {
-    openWindow(kWindowWidth, kWindowHeight);
-    glClearColor(1.0f, 0.0f, 0.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glEnable(GL_DEPTH_TEST);
     initialiseOneToOne();
-
-    capture();
-    ASSERT_EQ(rgb.size(), static_cast<size_t>(kWindowWidth * kWindowHeight * 3));
-    EXPECT_TRUE(allBlack()) << "window not cleared to black";
-
-    EXPECT_TRUE(glIsEnabled(GL_BLEND));
     EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
-    EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
-    EXPECT_EQ(glInteger(GL_BLEND_SRC), GL_ONE);
-    EXPECT_EQ(glInteger(GL_BLEND_DST), GL_ONE_MINUS_SRC_ALPHA);
     EXPECT_EQ(glInteger(GL_DEPTH_FUNC), GL_LEQUAL);
     EXPECT_EQ(glInteger(GL_SHADE_MODEL), GL_SMOOTH);
     EXPECT_EQ(glInteger(GL_PERSPECTIVE_CORRECTION_HINT), GL_NICEST);
@@ -403,104 +243,18 @@ TEST_F(GLImmediateDrawer, InitialiseSetsUpTheFixedFunctionState) {
     EXPECT_EQ(clearDepth, 1.0f);
     expectMatrix(glMatrix(GL_MODELVIEW_MATRIX), kIdentity);
     expectMatrix(glMatrix(GL_PROJECTION_MATRIX), orthoMatrix(0, 320, 240, 0));
-
-    // The built-in line image: the 8 x 8 stripe on a texture of its own.
-    const DrawerImage* line = drawer->getImage(L"-default-line-");
-    ASSERT_NE(line, nullptr);
-    EXPECT_FLOAT_EQ(line->width, 8.0f);
-    EXPECT_FLOAT_EQ(line->height, 8.0f);
-    EXPECT_FLOAT_EQ(line->texWidth, 1.0f);
-    EXPECT_NE(line->texture, 0u);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
-TEST_F(GLImmediateDrawer, BadSizesFallBackWithALogLine) {
-    LogCapture log;
-    initialiseDrawer(0, -5, 0, 720, 0);
-    EXPECT_TRUE(log.containsPrefix(L"GLImmediateDrawer: Invalid window dimensions 0x-5"));
-    EXPECT_TRUE(log.containsPrefix(L"GLImmediateDrawer: Invalid drawing area dimensions 0x720"));
-    EXPECT_FLOAT_EQ(drawer->getWindowSize()[0], 1.0f);
-    EXPECT_FLOAT_EQ(drawer->getDrawingAreaSize()[1], 720.0f);
-    drawer->readPixels(rgb);
-    EXPECT_EQ(rgb.size(), 3u);
-}
-
-TEST_F(GLImmediateDrawer, ReadPixelsGivesTightRowsOfTheWholeWindow) {
-    // An odd width: rows of 3 x 77 bytes are not 4-byte aligned.
-    openWindow(77, 41);
-    initialiseDrawer(77, 41, 77, 41);
-    drawer->beginFrame();
-    const float pos[2] = {0.0f, 36.0f};
-    const float size[2] = {77.0f, 5.0f};
-    drawer->fillRect(pos, size, kRed, 1.0f);
-    std::vector<unsigned char> pixels(10, 99);
-    drawer->readPixels(pixels);
-    ASSERT_EQ(pixels.size(), static_cast<size_t>(77 * 41 * 3));
-    // Bottom row first: the red band along the area's bottom is in the first 5 rows.
-    for (int row = 0; row < 41; ++row) {
-        for (int x : {0, 38, 76}) {
-            EXPECT_EQ(pixels[(static_cast<size_t>(row) * 77 + x) * 3], row < 5 ? 255 : 0) << row << "," << x;
-        }
-    }
-    drawer->endFrame();
-}
-
-TEST_F(GLImmediateDrawer, SetViewportMapsASubAreaAndResetRestores) {
-    struct Case {
-        int windowWidth, windowHeight;
-        float pos[2];
-        float size[2];
-        std::array<GLint, 4> viewport;
-        std::array<GLint, 4> restored;
-    };
-    const Case cases[] = {
-        // Viewport record (0, 60, 1920, 1080), area 1280 x 720.
-        {1920, 1200, {0, 0}, {640, 360}, {0, 600, 960, 540}, {0, 60, 1920, 1080}},
-        {1920, 1200, {640, 360}, {640, 360}, {960, 60, 960, 540}, {0, 60, 1920, 1080}},
-        // Record (320, 0, 1920, 1080): x keeps the bar's offset.
-        {2560, 1080, {100, 50}, {200, 100}, {470, 855, 300, 150}, {320, 0, 1920, 1080}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "window " << c.windowWidth << "x" << c.windowHeight);
-        initialiseDrawer(c.windowWidth, c.windowHeight);
-        drawer->setViewport(c.pos, c.size);
-        EXPECT_EQ(glViewportNow(), c.viewport);
-        expectMatrix(glMatrix(GL_PROJECTION_MATRIX), orthoMatrix(0, c.size[0], c.size[1], 0));
-        EXPECT_EQ(glInteger(GL_MATRIX_MODE), GL_MODELVIEW);
-
-        drawer->resetViewport();
-        EXPECT_EQ(glViewportNow(), c.restored);
-        expectMatrix(glMatrix(GL_PROJECTION_MATRIX), orthoMatrix(0, 1280, 720, 0));
-        EXPECT_EQ(glInteger(GL_MATRIX_MODE), GL_MODELVIEW);
-    }
-}
-
-TEST_F(GLImmediateDrawer, CanSupportAnswersAndLogs) {
-    initialiseDrawer(kWindowWidth, kWindowHeight);
-    struct Case {
-        int capability;
-        bool answer;
-        const wchar_t* line;  // null: nothing logged
-    };
-    const Case cases[] = {
-        // Mesa offers GL_ARB_shader_objects, also when it reports OpenGL 1.5.
-        {::Drawer::Shaders, true, L"GLImmediateDrawer: canSupport(Shaders): 1"},
-        {::Drawer::FrameBuffer, true, L"GLImmediateDrawer: canSupport(FrameBuffer): 1"},
-        {::Drawer::VertexArrayObjects, true, L"GLImmediateDrawer: canSupport(VertexArrayObjects): 1"},
-        {3, false, nullptr},
-        {7, false, nullptr},
-        {-1, false, nullptr},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.capability);
-        LogCapture log;
-        EXPECT_EQ(drawer->canSupport(c.capability), c.answer);
-        if (c.line != nullptr) {
-            EXPECT_EQ(log.messages, std::vector<std::wstring>{c.line});
-        } else {
-            EXPECT_TRUE(log.messages.empty());
-        }
-    }
+// Viewport changes load the projection and leave the model-view matrix the current one.
+TEST_F(GLImmediateDrawer, ViewportChangesLeaveTheModelViewMatrixCurrent) {
+    initialiseDrawer(1920, 1200);
+    const float pos[2] = {640.0f, 360.0f};
+    const float size[2] = {640.0f, 360.0f};
+    drawer->setViewport(pos, size);
+    EXPECT_EQ(glInteger(GL_MATRIX_MODE), GL_MODELVIEW);
+    drawer->resetViewport();
+    EXPECT_EQ(glInteger(GL_MATRIX_MODE), GL_MODELVIEW);
 }
 
 TEST_F(GLImmediateDrawer, EmptyShaderNameLeavesNoProgramInUse) {
@@ -529,15 +283,7 @@ TEST_F(GLImmediateDrawer, EmptyShaderNameLeavesNoProgramInUse) {
 
 TEST_F(GLImmediateDrawer, ShaderDrawsWithItsBaseSamplerOnUnitZero) {
     initialiseOneToOne();
-    LogCapture log;
     ASSERT_TRUE(drawer->loadShader(kBaseVertexSource, kGreenTexelFragmentSource, L"GreenTexel"));
-    expectPrefixesInOrder(
-        log.messages, {L"GLImmediateDrawer: Loading shader GreenTexel",
-                       L"GLImmediateDrawer: canSupport(Shaders): 1", L"Vertex shader infolog for GreenTexel",
-                       L"infologLength = ", L"Fragment shader infolog for GreenTexel", L"infologLength = ",
-                       L"Shader program infolog for GreenTexel", L"infologLength = ",
-                       L"GLImmediateDrawer: Shader GreenTexel loaded."});
-    EXPECT_FALSE(containsSubstring(log.messages, L"Could not"));
 
     drawer->useShader(L"GreenTexel");
     const auto program = currentProgram();
@@ -560,359 +306,39 @@ TEST_F(GLImmediateDrawer, ShaderDrawsWithItsBaseSamplerOnUnitZero) {
     drawer->endFrame();
 }
 
-TEST_F(GLImmediateDrawer, UniformsTakeValuesOnceRegistered) {
-    initialiseOneToOne();
-    ASSERT_TRUE(drawer->loadShader(kBaseVertexSource, kTintFragmentSource, L"Tint"));
-    // Registered while no shader is in use: recorded nowhere that matters, no OpenGL error.
-    drawer->registerUniform(L"tint");
-    drawer->setUniform(L"tint", 1.0f);
-    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-
-    drawer->useShader(L"Tint");
-    const auto program = currentProgram();
-    const GLint tint = glGetUniformLocationARB(program, "tint");
-    float value = -1.0f;
-    drawer->setUniform(L"tint", 0.5f);
-    glGetUniformfvARB(program, tint, &value);
-    EXPECT_FLOAT_EQ(value, 0.0f);
-    drawer->registerUniform(L"tint");
-    drawer->setUniform(L"tint", 0.5f);
-    glGetUniformfvARB(program, tint, &value);
-    EXPECT_FLOAT_EQ(value, 0.5f);
-    drawer->registerUniform(L"noSuchUniform");
-    drawer->setUniform(L"noSuchUniform", 1.0f);
-    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-
-    drawer->beginFrame();
-    const float pos[2] = {0.0f, 0.0f};
-    const float size[2] = {10.0f, 10.0f};
-    drawer->fillRect(pos, size, kGreen, 1.0f);
-    capture();
-    expectPixel(5, 5, {128, 0, 0}, 1);
-    drawer->endFrame();
-}
-
-TEST_F(GLImmediateDrawer, ShaderThatFailsToCompileIsStillRegistered) {
-    initialiseOneToOne();
-    LogCapture log;
-    EXPECT_TRUE(
-        drawer->loadShader(kBaseVertexSource, L"void main() { gl_FragColor = vec4(1.0) + ; }\n", L"Broken"));
-    EXPECT_TRUE(log.contains(L"GLImmediateDrawer: loadShader(); Could not compile Fragment shader Broken"));
-    EXPECT_TRUE(log.contains(L"GLImmediateDrawer: loadShader(); Could not link shader Broken"));
-    EXPECT_TRUE(log.contains(L"GLImmediateDrawer: Shader Broken loaded."));
-    EXPECT_TRUE(std::any_of(log.messages.begin(), log.messages.end(), [](const std::wstring& m) {
-        return m.rfind(L"infologLength = ", 0) == 0 && m != L"infologLength = 0";
-    }));
-
-    log.messages.clear();
-    drawer->releaseShader(L"Broken");
-    EXPECT_EQ(log.messages, (std::vector<std::wstring>{L"GLImmediateDrawer: Releasing shader Broken",
-                                                       L"GLImmediateDrawer: Shader Broken released."}));
-    log.messages.clear();
-    drawer->releaseShader(L"Broken");
-    EXPECT_EQ(log.messages,
-              (std::vector<std::wstring>{L"GLImmediateDrawer: Releasing shader Broken",
-                                         L"GLImmediateDrawer: Could not find shader Broken to release."}));
-}
-
-TEST_F(GLImmediateDrawer, ShaderNamesKeepTheirFirstProgramUnlessOnlySelected) {
-    initialiseOneToOne();
-    ASSERT_TRUE(drawer->loadShader(kBaseVertexSource, kTintFragmentSource, L"Tint"));
-    drawer->useShader(L"Tint");
-    const GLuint first = currentProgram();
-    EXPECT_TRUE(drawer->loadShader(kBaseVertexSource, kGreenTexelFragmentSource, L"Tint"));
-    drawer->useShader(L"");
-    drawer->useShader(L"Tint");
-    EXPECT_EQ(currentProgram(), first);
-
-    // A name selected before it is loaded: no program, until the load fills the entry.
-    drawer->useShader(L"Later");
-    EXPECT_EQ(currentProgram(), 0u);
-    ASSERT_TRUE(drawer->loadShader(kBaseVertexSource, kTintFragmentSource, L"Later"));
-    EXPECT_NE(currentProgram(), 0u);
-    EXPECT_NE(currentProgram(), first);
-}
-
-TEST_F(GLImmediateDrawer, DrawImagePlacesPremultipliedPixels) {
+// An image is one quad, and drawing it leaves the model-view matrix as it was.
+TEST_F(GLImmediateDrawer, DrawImageIsOneQuadAndKeepsTheModelView) {
     initialiseOneToOne();
     drawer->loadSingleImage(solidPixels(8, 8, {255, 255, 255, 255}), 8, 8, L"White");
     drawer->beginFrame();
     const float pos[2] = {10.0f, 20.0f};
     const float scale[2] = {2.0f, 3.0f};
-    const float colour[3] = {1.0f, 0.5f, 0.25f};
     const std::uint64_t before = drawer->getQuadsDrawn();
-    drawer->drawImage(L"White", pos, scale, colour, 0.5f);
+    drawer->drawImage(L"White", pos, scale, kWhite, 0.5f);
     EXPECT_EQ(drawer->getQuadsDrawn(), before + 1);
-    capture();
-    // Covers x 10 .. 25, y 20 .. 43 with (0.5, 0.25, 0.125) over black.
-    for (auto [x, y] : {std::array<int, 2>{10, 20}, {25, 43}, {17, 30}}) {
-        expectPixel(x, y, {128, 64, 32});
-    }
-    for (auto [x, y] : {std::array<int, 2>{9, 20}, {26, 20}, {10, 19}, {10, 44}}) {
-        expectPixel(x, y, {0, 0, 0}, 0);
-    }
-    // Drawing does not change the model-view transform.
     expectMatrix(glMatrix(GL_MODELVIEW_MATRIX), kIdentity);
     drawer->endFrame();
 }
 
-TEST_F(GLImmediateDrawer, ImageNotPowerOfTwoShowsOnlyItsOwnPixels) {
-    initialiseOneToOne();
-    // 3 x 2: red, green, blue over white, white, white; the texture is 4 x 2.
-    const std::vector<unsigned char> pixels = {255, 0,   0,   255, 0,   255, 0,   255, 0,   0,   255, 255,
-                                               255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255};
-    LogCapture log;
-    drawer->loadSingleImage(pixelsOf(pixels), 3, 2, L"Small");
-    EXPECT_TRUE(log.contains(L"GLImmediateDrawer: Image is not power-of-two. Making it so."));
-    EXPECT_TRUE(log.contains(L"GLImmediateDrawer: Updated image dimensions: 3x2(image) : 4x2(texture)"));
-    const DrawerImage* image = drawer->getImage(L"Small");
-    ASSERT_NE(image, nullptr);
-    EXPECT_FLOAT_EQ(image->width, 3.0f);
-    EXPECT_FLOAT_EQ(image->texWidth, 0.75f);
-    EXPECT_FLOAT_EQ(image->texHeight, 1.0f);
-
-    drawer->beginFrame();
-    const float pos[2] = {0.0f, 0.0f};
-    const float scale[2] = {11.0f, 11.0f};
-    drawer->drawImage(L"Small", pos, scale, kWhite, 1.0f);
-    capture();
-    // Texel centres land on the centres of pixels 5, 16, 27.
-    expectPixel(5, 5, {255, 0, 0});
-    expectPixel(16, 5, {0, 255, 0});
-    expectPixel(27, 5, {0, 0, 255});
-    expectPixel(16, 16, {255, 255, 255});
-    // The padding column is not shown.
-    expectPixel(33, 5, {0, 0, 0}, 0);
-    drawer->endFrame();
-}
-
-TEST_F(GLImmediateDrawer, MakePowerOfTwoContinuesRowsAndRepeatsTheLastRow) {
-    struct Case {
-        int width, height;
-        int textureWidth, textureHeight;
-    };
-    for (const Case c : {Case{3, 2, 4, 2}, Case{2, 3, 2, 4}, Case{100, 50, 128, 64}, Case{5, 5, 8, 8}}) {
-        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
-        std::vector<unsigned char> source(static_cast<size_t>(c.width) * c.height * 4);
-        for (size_t i = 0; i < source.size(); ++i) {
-            source[i] = static_cast<unsigned char>(i * 7 + 3);
-        }
-        unsigned char* pixels = pixelsOf(source);
-        int textureWidth = 0;
-        int textureHeight = 0;
-        ::GLImmediateDrawer::makePowerOfTwo(pixels, c.width, c.height, textureWidth, textureHeight);
-        std::unique_ptr<unsigned char[]> owned(pixels);
-        ASSERT_EQ(textureWidth, c.textureWidth);
-        ASSERT_EQ(textureHeight, c.textureHeight);
-        const size_t sourceRow = static_cast<size_t>(c.width) * 4;
-        const size_t row = static_cast<size_t>(textureWidth) * 4;
-        for (int y = 0; y < textureHeight; ++y) {
-            const int sourceY = std::min(y, c.height - 1);
-            for (size_t column = 0; column < row; ++column) {
-                const unsigned char expected = source[sourceY * sourceRow + std::min(column, sourceRow - 1)];
-                ASSERT_EQ(pixels[y * row + column], expected) << "row " << y << " byte " << column;
-            }
-        }
-    }
-    EXPECT_EQ(::GLImmediateDrawer::powerOfTwoAtLeast(0), 1);
-    EXPECT_EQ(::GLImmediateDrawer::powerOfTwoAtLeast(1), 1);
-    EXPECT_EQ(::GLImmediateDrawer::powerOfTwoAtLeast(3), 4);
-    EXPECT_EQ(::GLImmediateDrawer::powerOfTwoAtLeast(512), 512);
-    EXPECT_EQ(::GLImmediateDrawer::powerOfTwoAtLeast(513), 1024);
-}
-
-TEST_F(GLImmediateDrawer, LoadSingleImageRecordsItsTextureRectangle) {
-    initialiseOneToOne();
-    struct Case {
-        int width, height;
-        float texWidth, texHeight;
-        bool enlarged;
-    };
-    for (const Case c : {Case{1, 1, 1.0f, 1.0f, false}, Case{100, 50, 0.78125f, 0.78125f, true},
-                         Case{64, 8, 1.0f, 1.0f, false}}) {
-        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
-        const std::wstring name = L"Image" + std::to_wstring(c.width);
-        LogCapture log;
-        drawer->loadSingleImage(solidPixels(c.width, c.height, {1, 2, 3, 4}), c.width, c.height, name);
-        EXPECT_EQ(log.containsPrefix(L"GLImmediateDrawer: Image is not power-of-two."), c.enlarged);
-        EXPECT_TRUE(log.contains(L"GLImmediateDrawer: Loading single image: " + name));
-        EXPECT_TRUE(log.contains(L"GLImmediateDrawer: Single image " + name + L" loaded."));
-        const DrawerImage* image = drawer->getImage(name);
-        ASSERT_NE(image, nullptr);
-        EXPECT_FLOAT_EQ(image->width, static_cast<float>(c.width));
-        EXPECT_FLOAT_EQ(image->height, static_cast<float>(c.height));
-        EXPECT_FLOAT_EQ(image->texX, 0.0f);
-        EXPECT_FLOAT_EQ(image->texY, 0.0f);
-        EXPECT_FLOAT_EQ(image->texWidth, c.texWidth);
-        EXPECT_FLOAT_EQ(image->texHeight, c.texHeight);
-        EXPECT_TRUE(glIsTexture(image->texture));
-    }
-}
-
-TEST_F(GLImmediateDrawer, AtlasSubImagesShareATexture) {
-    initialiseOneToOne();
-    TextureAtlasEntry entries[3] = {
-        {L"Ring", L"Main", 0.4912109375f, 0.0f, 0.125f, 0.25f},
-        {L"Dot", L"Main", 0.0f, 0.5f, 0.0625f, 0.125f},
-        {L"Ring", L"Main", 0.0f, 0.0f, 1.0f, 1.0f},  // a repeated name keeps the first
-    };
-    TextureAtlas atlas;
-    atlas.numImages = 3;
-    atlas.images = entries;
-    LogCapture log;
-    drawer->loadTextureAtlas(solidPixels(1024, 512, {9, 9, 9, 9}), 1024, 512, &atlas);
-    expectPrefixesInOrder(log.messages, {L"GLImmediateDrawer: Loading texture atlas: Main",
-                                         L"GLImmediateDrawer: Atlas num images: 3",
-                                         L"GLImmediateDrawer: Atlas dimensions: 1024x512",
-                                         L"GLImmediateDrawer: TextureAtlas image Main loaded."});
-    EXPECT_FALSE(log.containsPrefix(L"GLImmediateDrawer: Image is not power-of-two"));
-
-    const DrawerImage* ring = drawer->getImage(L"Ring");
-    const DrawerImage* dot = drawer->getImage(L"Dot");
-    ASSERT_NE(ring, nullptr);
-    ASSERT_NE(dot, nullptr);
-    EXPECT_FLOAT_EQ(ring->width, 128.0f);
-    EXPECT_FLOAT_EQ(ring->height, 128.0f);
-    EXPECT_FLOAT_EQ(ring->texX, 0.4912109375f);
-    EXPECT_FLOAT_EQ(ring->texY, 0.0f);
-    EXPECT_FLOAT_EQ(ring->texWidth, 0.125f);
-    EXPECT_FLOAT_EQ(ring->texHeight, 0.25f);
-    EXPECT_FLOAT_EQ(dot->width, 64.0f);
-    EXPECT_FLOAT_EQ(dot->height, 64.0f);
-    EXPECT_EQ(ring->texture, dot->texture);
-
-    // An atlas that is not power-of-two: rectangles in the enlarged texture.
-    TextureAtlasEntry oddEntries[1] = {{L"RightHalf", L"Odd", 0.5f, 0.0f, 0.5f, 1.0f}};
-    TextureAtlas odd;
-    odd.numImages = 1;
-    odd.images = oddEntries;
-    drawer->loadTextureAtlas(solidPixels(100, 50, {9, 9, 9, 9}), 100, 50, &odd);
-    const DrawerImage* right = drawer->getImage(L"RightHalf");
-    ASSERT_NE(right, nullptr);
-    EXPECT_FLOAT_EQ(right->width, 50.0f);
-    EXPECT_FLOAT_EQ(right->height, 50.0f);
-    EXPECT_FLOAT_EQ(right->texX, 0.390625f);
-    EXPECT_FLOAT_EQ(right->texWidth, 0.390625f);
-    EXPECT_FLOAT_EQ(right->texHeight, 0.78125f);
-}
-
-TEST_F(GLImmediateDrawer, RotatedImageTurnsClockwiseAboutItsCentre) {
-    initialiseOneToOne();
-    // 64 x 64 in quadrants: red top-left, green top-right, blue bottom-left, white bottom-right.
-    std::vector<unsigned char> pixels(64 * 64 * 4);
-    for (int y = 0; y < 64; ++y) {
-        for (int x = 0; x < 64; ++x) {
-            const bool right = x >= 32;
-            const bool bottom = y >= 32;
-            const std::array<unsigned char, 4> colour =
-                !bottom ? (right ? std::array<unsigned char, 4>{0, 255, 0, 255}
-                                 : std::array<unsigned char, 4>{255, 0, 0, 255})
-                        : (right ? std::array<unsigned char, 4>{255, 255, 255, 255}
-                                 : std::array<unsigned char, 4>{0, 0, 255, 255});
-            std::memcpy(&pixels[(y * 64 + x) * 4], colour.data(), 4);
-        }
-    }
-    drawer->loadSingleImage(pixelsOf(pixels), 64, 64, L"Quadrants");
-    drawer->beginFrame();
-    const float pos[2] = {100.0f, 100.0f};
-    const float centre[2] = {32.0f, 32.0f};
-    drawer->drawRotatedImage(L"Quadrants", pos, kPi / 2, centre, kUnitScale, kWhite, 1.0f);
-    // Scaled by a half, the image centre stays at pos + centre x scale = (216, 116).
-    const float scaledPos[2] = {200.0f, 100.0f};
-    const float smallCentre[2] = {32.0f, 32.0f};
-    const float half[2] = {0.5f, 0.5f};
-    drawer->drawRotatedImage(L"Quadrants", scaledPos, kPi / 2, smallCentre, half, kWhite, 1.0f);
-    capture();
-    // A quarter turn clockwise on screen: the top-left quadrant goes to the top-right.
-    expectPixel(116, 116, {0, 0, 255});
-    expectPixel(148, 116, {255, 0, 0});
-    expectPixel(148, 148, {0, 255, 0});
-    expectPixel(116, 148, {255, 255, 255});
-    expectPixel(200 + 8, 100 + 8, {0, 0, 255});
-    expectPixel(200 + 24, 100 + 8, {255, 0, 0});
-    expectPixel(200 + 24, 100 + 24, {0, 255, 0});
-    expectPixel(200 + 40, 100 + 8, {0, 0, 0}, 0);
-    drawer->endFrame();
-}
-
-TEST_F(GLImmediateDrawer, SubImageAndTiledImageUseTheirTextureRectangles) {
-    initialiseOneToOne();
-    // 100 x 50, left half red, right half green; the texture is 128 x 64.
-    std::vector<unsigned char> pixels(100 * 50 * 4);
-    for (int i = 0; i < 100 * 50; ++i) {
-        const bool right = i % 100 >= 50;
-        const std::array<unsigned char, 4> colour = right ? std::array<unsigned char, 4>{0, 255, 0, 255}
-                                                          : std::array<unsigned char, 4>{255, 0, 0, 255};
-        std::memcpy(&pixels[i * 4], colour.data(), 4);
-    }
-    drawer->loadSingleImage(pixelsOf(pixels), 100, 50, L"Halves");
-    // 2 x 1: red, green, for tiling.
-    drawer->loadSingleImage(pixelsOf({255, 0, 0, 255, 0, 255, 0, 255}), 2, 1, L"Stripe");
-
-    drawer->beginFrame();
-    const float pos[2] = {10.0f, 10.0f};
-    const float subPos[2] = {0.5f, 0.0f};
-    const float subSize[2] = {0.5f, 1.0f};
-    drawer->drawSubImage(L"Halves", pos, subPos, subSize, kUnitScale, kWhite, 1.0f);
-
-    // The stripe was just bound by a draw; tiling still repeats it.
-    const float stripePos[2] = {200.0f, 200.0f};
-    drawer->drawImage(L"Stripe", stripePos, kUnitScale, kWhite, 1.0f);
-    const float tilePos[2] = {100.0f, 100.0f};
-    const float tileSize[2] = {44.0f, 10.0f};
-    const float texOrigin[2] = {0.0f, 0.0f};
-    const float texSize[2] = {2.0f, 1.0f};
-    drawer->drawTiledImage(L"Stripe", tilePos, tileSize, texOrigin, texSize, kWhite, 1.0f);
-    capture();
-    // Only the right half, 50 x 50 units.
-    expectPixel(11, 11, {0, 255, 0});
-    expectPixel(58, 58, {0, 255, 0});
-    expectPixel(61, 30, {0, 0, 0}, 0);
-    expectPixel(30, 61, {0, 0, 0}, 0);
-    // Texel centres of two repeats at x 5, 16, 27, 38.
-    expectPixel(105, 105, {255, 0, 0});
-    expectPixel(116, 105, {0, 255, 0});
-    expectPixel(127, 105, {255, 0, 0});
-    expectPixel(138, 105, {0, 255, 0});
-    drawer->endFrame();
-}
-
+// A line image of any width makes an 8-unit line: the whole texture is squeezed across it.
 TEST_F(GLImmediateDrawer, LinesAreEightUnitsWideWithTheWholeTexture) {
     initialiseOneToOne();
-    // 16 pixels wide: still an 8-unit line, and all of it is used.
     drawer->loadSingleImage(solidPixels(16, 8, {255, 255, 255, 255}), 16, 8, L"Wide");
     drawer->beginFrame();
-    const float from[2] = {10.0f, 10.0f};
-    const float to[2] = {10.0f, 110.0f};
-    drawer->drawLine(L"-default-line-", from, to, kWhite, 1.0f);
-    const float wideFrom[2] = {50.0f, 10.0f};
-    const float wideTo[2] = {50.0f, 110.0f};
-    drawer->drawLine(L"Wide", wideFrom, wideTo, kWhite, 1.0f);
-    // An unknown name falls back to the built-in line.
-    const float otherFrom[2] = {90.0f, 10.0f};
-    const float otherTo[2] = {90.0f, 110.0f};
-    drawer->drawLine(L"NoSuchLine", otherFrom, otherTo, kRed, 1.0f);
+    const float from[2] = {50.0f, 10.0f};
+    const float to[2] = {50.0f, 110.0f};
+    drawer->drawLine(L"Wide", from, to, kWhite, 1.0f);
     // No length, no line (and no quad of undefined corners).
     const std::uint64_t before = drawer->getQuadsDrawn();
     drawer->drawLine(L"-default-line-", from, from, kWhite, 1.0f);
     EXPECT_EQ(drawer->getQuadsDrawn(), before);
     capture();
-
-    // x 6 .. 13, the stripe's alpha profile across.
-    const int profile[8] = {2, 33, 192, 255, 255, 192, 33, 2};
-    for (int i = 0; i < 8; ++i) {
-        expectPixel(6 + i, 60, {profile[i], profile[i], profile[i]}, 1);
-        expectPixel(86 + i, 60, {profile[i], 0, 0}, 1);
-        expectPixel(46 + i, 60, {255, 255, 255}, 0);
+    for (int x = 46; x < 54; ++x) {
+        expectPixel(x, 60, {255, 255, 255}, 0);
     }
-    for (int x : {5, 14, 45, 54}) {
+    for (int x : {45, 54}) {
         expectPixel(x, 60, {0, 0, 0}, 0);
     }
-    // From y 10 to 110.
-    expectPixel(9, 10, {255, 255, 255}, 1);
-    expectPixel(9, 109, {255, 255, 255}, 1);
-    expectPixel(9, 9, {0, 0, 0}, 0);
-    expectPixel(9, 110, {0, 0, 0}, 0);
     drawer->endFrame();
 }
 
@@ -1031,77 +457,8 @@ TEST_F(GLImmediateDrawer, ConnectedLineColoursFollowTheirPoints) {
     drawer->endFrame();
 }
 
-TEST_F(GLImmediateDrawer, FilledRectanglesArePremultipliedAndUntextured) {
-    initialiseOneToOne();
-    drawer->loadSingleImage(solidPixels(4, 4, {0, 0, 0, 255}), 4, 4, L"Black");
-    drawer->beginFrame();
-    // A texture was bound last; fillRect draws without it.
-    const float imagePos[2] = {300.0f, 0.0f};
-    drawer->drawImage(L"Black", imagePos, kUnitScale, kWhite, 1.0f);
-    const float pos[2] = {10.0f, 10.0f};
-    const float size[2] = {50.0f, 50.0f};
-    const float colour[3] = {0.2f, 0.4f, 0.6f};
-    drawer->fillRect(pos, size, colour, 0.5f);
-
-    const float gradientPos[2] = {100.0f, 20.0f};
-    const float gradientSize[2] = {40.0f, 101.0f};
-    drawer->fillGradientRect(gradientPos, gradientSize, kRed, kBlue, 1.0f, 0.5f);
-    capture();
-    expectPixel(11, 11, {26, 51, 77}, 1);
-    expectPixel(59, 59, {26, 51, 77}, 1);
-    expectPixel(60, 30, {0, 0, 0}, 0);
-    // Top row red, bottom row blue at half alpha, linear in between.
-    expectPixel(120, 20, {254, 0, 0}, 3);
-    expectPixel(120, 120, {0, 0, 127}, 3);
-    expectPixel(120, 70, {128, 0, 64}, 3);
-    expectPixel(120, 19, {0, 0, 0}, 0);
-    expectPixel(120, 121, {0, 0, 0}, 0);
-    drawer->endFrame();
-}
-
-TEST_F(GLImmediateDrawer, ModelViewOperationsLastUntilBeginFrame) {
-    initialiseOneToOne();
-    const float pos[2] = {0.0f, 0.0f};
-    const float size[2] = {10.0f, 10.0f};
-    drawer->beginFrame();
-    const float delta[2] = {50.0f, 20.0f};
-    drawer->translate(delta);
-    drawer->fillRect(pos, size, kRed, 1.0f);
-    const float factors[2] = {2.0f, 3.0f};
-    drawer->scale(factors);
-    const float scaledPos[2] = {10.0f, 10.0f};
-    drawer->fillRect(scaledPos, size, kGreen, 1.0f);  // x 70 .. 89, y 50 .. 79
-    capture();
-    expectPixel(55, 25, {255, 0, 0});
-    expectPixel(45, 25, {0, 0, 0}, 0);
-    expectPixel(71, 51, {0, 255, 0});
-    expectPixel(88, 78, {0, 255, 0});
-    expectPixel(91, 60, {0, 0, 0}, 0);
-
-    // beginFrame starts from identity; rotate turns clockwise about its centre.
-    drawer->beginFrame();
-    const float centre[2] = {100.0f, 100.0f};
-    drawer->rotate(kPi / 2, centre);
-    const float barPos[2] = {100.0f, 95.0f};
-    const float barSize[2] = {40.0f, 10.0f};
-    drawer->fillRect(barPos, barSize, kBlue, 1.0f);  // a bar to the right becomes one below
-    capture();
-    expectPixel(100, 130, {0, 0, 255});
-    expectPixel(130, 100, {0, 0, 0}, 0);
-    expectPixel(52, 22, {0, 0, 0}, 0);
-    drawer->endFrame();
-}
-
 TEST_F(GLImmediateDrawer, FrameBufferYAxisPointsUp) {
     initialiseOneToOne();
-    const DrawerImage* image = drawer->getImage(drawer->getFrameBufferImageName());
-    ASSERT_NE(image, nullptr);
-    EXPECT_NE(image->texture, 0u);
-    EXPECT_FLOAT_EQ(image->width, 320.0f);
-    EXPECT_FLOAT_EQ(image->height, 240.0f);
-    EXPECT_FLOAT_EQ(image->texWidth, 1.0f);
-    EXPECT_FLOAT_EQ(image->texHeight, 1.0f);
-
     drawer->beginFrame();
     // The model-view stays as it was; a sub-viewport does not survive beginFrameBuffer.
     const float delta[2] = {5.0f, 0.0f};
@@ -1157,7 +514,7 @@ TEST_F(GLImmediateDrawer, TextSitsOnItsBaselineAtItsScale) {
     for (const Case c : {Case{1.0f, 13, 17}, Case{2.0f, 27, 33}}) {
         SCOPED_TRACE(c.scale);
         drawnAlone(L"HI", c.scale);
-        const InkBox box = inkBox();
+        const pixelbuffers::InkBox box = inkBox();
         ASSERT_FALSE(box.empty());
         EXPECT_GE(box.left, 20);
         EXPECT_LE(box.left, 20 + static_cast<int>(4 * c.scale));
@@ -1196,64 +553,6 @@ TEST_F(GLImmediateDrawer, DrawTextLaysOutOnceAtItsScaleAndKeepsTheLayout) {
     drawer->endFrame();
     EXPECT_EQ(rgb, direct);
     EXPECT_EQ(layout[0].character, L'H');
-}
-
-TEST_F(GLImmediateDrawer, MissingGlyphsFillTheAtlasThenNewTextures) {
-    ASSERT_NO_FATAL_FAILURE(loadSans());
-    const unsigned int atlasTexture = drawer->getImage(L"SansA")->texture;
-    LogCapture log;
-    drawnAlone(L"\u00e9");
-    EXPECT_FALSE(allBlack());
-    expectPrefixesInOrder(log.messages, {L"GLImmediateDrawer: Loading missing glyph \u00e9 to font Sans",
-                                         L"GLImmediateDrawer: Inserting glyph into existing atlas.",
-                                         L"GLImmediateDrawer: Glyph inserted into existing atlas."});
-    const DrawerImage* accented = drawer->getImage(L"Sans\u00e9");
-    ASSERT_NE(accented, nullptr);
-    EXPECT_EQ(accented->texture, atlasTexture);
-    // Loaded once: the next layout finds it.
-    log.messages.clear();
-    drawnAlone(L"\u00e9");
-    EXPECT_FALSE(log.containsPrefix(L"GLImmediateDrawer: Loading missing glyph"));
-
-    // Cyrillic and Greek letters until the atlas is full.
-    std::wstring many;
-    for (wchar_t c = 0x0410; c <= 0x044f; ++c) {
-        many += c;
-    }
-    for (wchar_t c = 0x0391; c <= 0x03a9; ++c) {
-        many += c;
-    }
-    log.messages.clear();
-    drawnAlone(many);
-    ASSERT_TRUE(log.contains(L"GLImmediateDrawer: Need new atlas to accommodate missing glyph."));
-    EXPECT_TRUE(log.contains(L"GLImmediateDrawer: New atlas initialised."));
-    // The glyphs after the overflow are on a texture of their own, and they draw.
-    const DrawerImage* last = drawer->getImage(std::wstring(L"Sans") + many.back());
-    ASSERT_NE(last, nullptr);
-    EXPECT_NE(last->texture, atlasTexture);
-    EXPECT_GT(last->width, 0.0f);
-    drawnAlone(std::wstring(1, many.back()));
-    EXPECT_FALSE(allBlack());
-    const unsigned int overflowTexture = last->texture;
-
-    // Releasing the font takes every glyph and both textures.
-    log.messages.clear();
-    drawer->releaseFont(L"Sans");
-    EXPECT_EQ(log.messages.front(), L"GLImmediateDrawer: Releasing font Sans");
-    EXPECT_EQ(log.messages.back(), L"GLImmediateDrawer: Font Sans released.");
-    EXPECT_EQ(drawer->getImage(L"SansA"), nullptr);
-    EXPECT_EQ(drawer->getImage(L"Sans\u00e9"), nullptr);
-    EXPECT_EQ(drawer->getImage(std::wstring(L"Sans") + many.back()), nullptr);
-    EXPECT_FALSE(glIsTexture(atlasTexture));
-    EXPECT_FALSE(glIsTexture(overflowTexture));
-    drawnAlone(L"Hello");
-    EXPECT_TRUE(allBlack());
-
-    log.messages.clear();
-    drawer->releaseFont(L"Sans");
-    EXPECT_EQ(log.messages,
-              (std::vector<std::wstring>{L"GLImmediateDrawer: Releasing font Sans",
-                                         L"GLImmediateDrawer: Could not find font Sans to release."}));
 }
 
 // The renderer exists for systems below OpenGL 2.0: the suite runs again in a process where

@@ -1,6 +1,6 @@
 #pragma once
 
-// A real window with an OpenGL 2.1 context for the renderer tests, and a fixture around it.
+// A real window with an OpenGL 2.1 context for the renderer tests, and fixtures around it.
 // Run under Xvfb (scripts/test.sh does): xvfb-run -a -s "-screen 0 1280x720x24".
 #include <GL/glew.h>
 #include <SDL.h>
@@ -93,10 +93,12 @@ private:
     std::string error;
 };
 
-// A window, its context, settings and a GLESDrawer that initialiseDrawer sets up. The window
-// opens on first need (openWindow, or the first initialise), so a test of this fixture may also
-// run without any OpenGL context. The drawer goes before the window, as in the application.
-class GLDrawerFixture : public ::testing::Test {
+// A window, its context, settings and a renderer of type DrawerType that initialiseDrawer sets
+// up. The window opens on first need (openWindow, or the first initialise), so a test of this
+// fixture may also run without any OpenGL context. The drawer goes before the window, as in the
+// application.
+template <typename DrawerType>
+class GLWindowFixture : public ::testing::Test {
 protected:
     static constexpr int kWindowWidth = 320;
     static constexpr int kWindowHeight = 240;
@@ -110,7 +112,7 @@ protected:
         drawer.reset();
         window.reset();
         window = std::make_unique<GLTestWindow>(width, height);
-        drawer = std::make_unique<GLESDrawer>();
+        drawer = std::make_unique<DrawerType>();
         ASSERT_TRUE(window->isOpen()) << window->getError();
     }
 
@@ -125,7 +127,7 @@ protected:
         settings.drawingAreaWidth = areaWidth;
         settings.drawingAreaHeight = areaHeight;
         settings.scalingMode = scalingMode;
-        drawer = std::make_unique<GLESDrawer>();
+        drawer = std::make_unique<DrawerType>();
         drawer->initialise(windowWidth, windowHeight, settings);
     }
 
@@ -145,6 +147,23 @@ protected:
         return viewport;
     }
 
+    // The pixel at (x, y) counted from the window's top-left corner, in an image that
+    // readPixels filled (bottom row first).
+    [[nodiscard]] static std::array<int, 3> pixelAt(const std::vector<unsigned char>& rgb, int width,
+                                                    int height, int x, int y) {
+        const size_t index = (static_cast<size_t>(height - 1 - y) * static_cast<size_t>(width) + x) * 3;
+        return {rgb[index], rgb[index + 1], rgb[index + 2]};
+    }
+
+    std::unique_ptr<GLTestWindow> window;
+    testsupport::StandInSettings settings;
+    // Always there, so that a test whose window failed ends in failed checks, not a crash.
+    std::unique_ptr<DrawerType> drawer = std::make_unique<DrawerType>();
+};
+
+// The fixture with the shader renderer, and what its tests read of the shader in use.
+class GLDrawerFixture : public GLWindowFixture<GLESDrawer> {
+protected:
     static GLuint currentProgram() {
         GLint program = 0;
         glGetIntegerv(GL_CURRENT_PROGRAM, &program);
@@ -196,17 +215,4 @@ protected:
         glDeleteBuffers(1, &buffer);
         glDeleteVertexArrays(1, &array);
     }
-
-    // The pixel at (x, y) counted from the window's top-left corner, in an image that
-    // readPixels filled (bottom row first).
-    [[nodiscard]] static std::array<int, 3> pixelAt(const std::vector<unsigned char>& rgb, int width,
-                                                    int height, int x, int y) {
-        const size_t index = (static_cast<size_t>(height - 1 - y) * static_cast<size_t>(width) + x) * 3;
-        return {rgb[index], rgb[index + 1], rgb[index + 2]};
-    }
-
-    std::unique_ptr<GLTestWindow> window;
-    testsupport::StandInSettings settings;
-    // Always there, so that a test whose window failed ends in failed checks, not a crash.
-    std::unique_ptr<GLESDrawer> drawer = std::make_unique<GLESDrawer>();
 };

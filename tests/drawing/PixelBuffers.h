@@ -1,8 +1,10 @@
 #pragma once
 
-// Pixel buffers for the renderer's image tests, and counters of live OpenGL objects.
+// Pixel buffers for the renderer's image tests, counters of live OpenGL objects, and where ink
+// lies in a frame read back.
 #include <GL/glew.h>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <functional>
@@ -105,6 +107,56 @@ inline LiveObjects countLiveObjects() {
         live.buffers += glIsBuffer(name) == GL_TRUE ? 1 : 0;
     }
     return live;
+}
+
+// A frame as readPixels gives it (bottom row first), looked at from the window's top-left.
+struct Frame {
+    int width;
+    int height;
+    std::vector<unsigned char> rgb;
+
+    [[nodiscard]] std::array<int, 3> at(int x, int y) const {
+        const std::size_t index = (static_cast<std::size_t>(height - 1 - y) * width + x) * 3;
+        return {rgb[index], rgb[index + 1], rgb[index + 2]};
+    }
+    // Whether every pixel has this value.
+    [[nodiscard]] bool is(const std::array<int, 3>& value) const {
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                if (at(x, y) != value) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    }
+};
+
+// Where ink (any pixel that is not black) lies in a frame as readPixels gives it (bottom row
+// first), in window pixels from the top-left; empty (left > right) when there is none.
+struct InkBox {
+    int left = 1 << 20;
+    int top = 1 << 20;
+    int right = -1;
+    int bottom = -1;
+    [[nodiscard]] bool empty() const { return left > right; }
+    [[nodiscard]] int height() const { return bottom - top + 1; }
+};
+
+inline InkBox inkBox(const std::vector<unsigned char>& rgb, int width, int height) {
+    InkBox box;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const std::size_t index = (static_cast<std::size_t>(height - 1 - y) * width + x) * 3;
+            if (rgb[index] + rgb[index + 1] + rgb[index + 2] > 0) {
+                box.left = std::min(box.left, x);
+                box.right = std::max(box.right, x);
+                box.top = std::min(box.top, y);
+                box.bottom = std::max(box.bottom, y);
+            }
+        }
+    }
+    return box;
 }
 
 }  // namespace pixelbuffers
