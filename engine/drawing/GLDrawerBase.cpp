@@ -725,6 +725,23 @@ bool GLDrawerBase::reportCapability(int capability, bool answer) const {
     return answer;
 }
 
+void GLDrawerBase::logImplementation() const {
+    LOG(rendererName << L": OpenGL implementation = " << glString(GL_VENDOR) << L" : "
+                     << glString(GL_RENDERER) << L" : " << glString(GL_VERSION));
+    GLint maxTextureSize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize);
+    LOG(rendererName << L": GL_MAX_TEXTURE_SIZE = " << maxTextureSize);
+}
+
+void GLDrawerBase::clearWindowAndFitViewport(int windowWidth, int windowHeight, int scalingMode) {
+    glViewport(0, 0, windowWidth, windowHeight);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    if (drawingarea::windowViewport(rendererName, scalingMode, windowSize, drawingArea, viewportRect)) {
+        applyWindowViewport();
+    }
+}
+
 void GLDrawerBase::applyWindowViewport() const {
     glViewport(truncated(viewportRect[0]), truncated(viewportRect[1]), truncated(viewportRect[2]),
                truncated(viewportRect[3]));

@@ -131,6 +131,11 @@ protected:
     // A renderer's name for an OpenGL string, and a float truncated towards zero.
     static std::wstring glString(unsigned int name);
     static int truncated(float value) { return static_cast<int>(value); }
+    // Logs the OpenGL implementation and its largest texture side.
+    void logImplementation() const;
+    // At initialise: clears the whole window to black, then sets the viewport the scaling mode
+    // gives the drawing area in it.
+    void clearWindowAndFitViewport(int windowWidth, int windowHeight, int scalingMode);
     static void useProgram(unsigned int program);
     static void setUniformInt(int location, int value);
     // The location of the named uniform in the program, -1 when it has none.

@@ -133,21 +133,8 @@ void GLESDrawer::initialise(int windowWidth, int windowHeight, const GameSetting
     drawingarea::setSizes(L"GLESDrawer", windowWidth, windowHeight, settings, windowSize, drawingArea);
 
     ensureGlew();
-    LOG(L"GLESDrawer: OpenGL implementation = " << glString(GL_VENDOR) << L" : " << glString(GL_RENDERER)
-                                                << L" : " << glString(GL_VERSION));
-    GLint maxTextureSize = 0;
-    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize);
-    LOG(L"GLESDrawer: GL_MAX_TEXTURE_SIZE = " << maxTextureSize);
-
-    glViewport(0, 0, windowWidth, windowHeight);
-    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
-
-    if (drawingarea::windowViewport(L"GLESDrawer", settings.scalingMode, windowSize, drawingArea,
-                                    viewportRect)) {
-        glViewport(truncated(viewportRect[0]), truncated(viewportRect[1]), truncated(viewportRect[2]),
-                   truncated(viewportRect[3]));
-    }
+    logImplementation();
+    clearWindowAndFitViewport(windowWidth, windowHeight, settings.scalingMode);
 
     LOG(L"GLESDrawer: Loading default shader.");
     if (loadShader(kDefaultVertexShaderSource, kDefaultFragmentShaderSource, kDefaultShaderName)) {

@@ -84,26 +84,14 @@ void GLImmediateDrawer::initialise(int windowWidth, int windowHeight, const Game
         LOG(L"GLImmediateDrawer: GLEW initalised. Using version: " << version);
     }
 
-    LOG(L"GLImmediateDrawer: OpenGL implementation = "
-        << glString(GL_VENDOR) << L" : " << glString(GL_RENDERER) << L" : " << glString(GL_VERSION));
-    GLint maxTextureSize = 0;
-    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize);
-    LOG(L"GLImmediateDrawer: GL_MAX_TEXTURE_SIZE = " << maxTextureSize);
+    logImplementation();
     // Reported only: whether a 2048 x 2048 RGBA texture would be accepted.
     glTexImage2D(GL_PROXY_TEXTURE_2D, 0, GL_RGBA, 2048, 2048, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     GLint proxyWidth = 0;
     glGetTexLevelParameteriv(GL_PROXY_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &proxyWidth);
     LOG(L"GLImmediateDrawer: GL_TEXTURE_WIDTH = " << proxyWidth);
 
-    glViewport(0, 0, windowWidth, windowHeight);
-    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
-
-    if (drawingarea::windowViewport(L"GLImmediateDrawer", settings.scalingMode, windowSize, drawingArea,
-                                    viewportRect)) {
-        glViewport(truncated(viewportRect[0]), truncated(viewportRect[1]), truncated(viewportRect[2]),
-                   truncated(viewportRect[3]));
-    }
+    clearWindowAndFitViewport(windowWidth, windowHeight, settings.scalingMode);
 
     if (hasFrameBufferExtension()) {
         createFrameBuffer();
