@@ -44,4 +44,10 @@ public:
     // Stops the current device and hands the application's callback to the new one; neither
     // starts the new device nor touches the sounder.
     virtual void setAudioDevice(std::shared_ptr<AudioDevice> device) = 0;
+    // Recording what the audio device plays to a file in the user's music folder. Starting
+    // while recording changes nothing and is true; a recording that cannot start is logged
+    // and false, and the game goes on.
+    virtual bool startRecording() = 0;
+    virtual void stopRecording() = 0;
+    virtual bool isRecording() = 0;
 };

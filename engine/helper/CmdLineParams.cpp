@@ -29,9 +29,9 @@ CmdLineParams::CmdLineParams(std::vector<std::wstring> args) : arguments(std::mo
 
 void CmdLineParams::addParam(const std::wstring& name, const std::wstring& longForm,
                              const std::wstring& shortForm, bool takesValue, const std::wstring& defaultValue,
-                             CmdLineCallback* callback) {
+                             CmdLineCallback* callback, bool remembered, bool listed) {
     params.push_back(CmdLineParam{name, longForm, shortForm, takesValue,
-                                  defaultValue.empty() ? L"0" : defaultValue, callback});
+                                  defaultValue.empty() ? L"0" : defaultValue, callback, remembered, listed});
 }
 
 void CmdLineParams::parse() {
@@ -68,7 +68,11 @@ void CmdLineParams::parse() {
             if (param.callback != nullptr) {
                 param.callback->handleParam(param, value);
             }
-            config.set(param.shortForm, param.takesValue ? value : L"1");
+            if (param.remembered) {
+                config.set(param.shortForm, param.takesValue ? value : L"1");
+            }
+        } else if (!param.remembered) {
+            // Neither read from the file nor written to it: an entry there stays as it is.
         } else if (fileExisted && param.takesValue) {
             const std::wstring stored = config.get(param.shortForm);
             if (!stored.empty() && param.callback != nullptr) {
@@ -119,6 +123,9 @@ std::wstring CmdLineParams::usageText() const {
     text += L"\n\nUsage:\n";
     text += GameInfo::getExecutableName();
     for (const CmdLineParam& param : params) {
+        if (!param.listed) {
+            continue;
+        }
         text += L" " + param.shortForm;
         if (param.takesValue) {
             text += L" [val]";

@@ -21,6 +21,8 @@ struct CmdLineParam {
     bool takesValue = false;  // the argument after the parameter is its value
     std::wstring defaultValue;
     CmdLineCallback* callback = nullptr;  // not owned, may be null
+    bool remembered = true;               // stored in config.txt and read back from it
+    bool listed = true;                   // shown in the usage line
 };
 
 // The table of command-line parameters. Parsing merges the arguments with the settings file
@@ -33,8 +35,11 @@ public:
     // The arguments after the program name, in order. Registers "help" itself.
     explicit CmdLineParams(std::vector<std::wstring> arguments);
 
+    // A parameter that is not `remembered` is neither written to config.txt nor read from it;
+    // one that is not `listed` is left out of the usage line.
     void addParam(const std::wstring& name, const std::wstring& longForm, const std::wstring& shortForm,
-                  bool takesValue, const std::wstring& defaultValue, CmdLineCallback* callback);
+                  bool takesValue, const std::wstring& defaultValue, CmdLineCallback* callback,
+                  bool remembered = true, bool listed = true);
     void parse();
     // Puts config.txt back as it was before the last parse rewrote it (removes it when there
     // was none): a start-up that failed must not remember the values that made it fail.
