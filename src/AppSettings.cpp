@@ -21,6 +21,7 @@ void AppSettings::initialise(Application& application, KeyManager& keyManager) {
     keyManager.bind(L"Escape", L"Escape", true);
     keyManager.bind(L"Action", L"Space", true);
     keyManager.bind(L"Action", L"z", true);
+    keyManager.bind(L"Record", L"F9", true);
 }
 
 std::shared_ptr<Sounder> AppSettings::createSounder() {

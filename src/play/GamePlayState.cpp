@@ -319,11 +319,25 @@ void GamePlayState::draw(std::shared_ptr<Drawer>& drawerPointer, float /*interpo
         seed->draw(drawer, camera);
     }
     player.draw(drawer);
+
+    // While recording: a small red dot near the top-right corner, over everything else.
+    if (application != nullptr && application->isRecording()) {
+        static constexpr float kDotScale[2] = {kRecordingDotScale, kRecordingDotScale};
+        static constexpr float kRed[3] = {1.0f, 0.15f, 0.15f};
+        const float dotPosition[2] = {size[0] - kRecordingDotMargin - kRecordingDotSize, kRecordingDotMargin};
+        drawer.drawImage(L"Player", dotPosition, kDotScale, kRed, 0.9f);
+    }
 }
 
 void GamePlayState::keyDown(const std::wstring& action, const std::wstring& /*keyName*/, int /*modifier*/) {
     if (action == L"Escape" && application != nullptr) {
         quit();
+    } else if (action == L"Record" && application != nullptr) {
+        if (application->isRecording()) {
+            application->stopRecording();
+        } else {
+            application->startRecording();
+        }
     }
 }
 
