@@ -177,7 +177,9 @@ void AudioRecorder::writerLoop() {
             }
             return;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(kWriterPollMilliseconds));
+        std::unique_lock<std::mutex> lock(wakeMutex);
+        wake.wait_for(lock, std::chrono::milliseconds(kWriterPollMilliseconds),
+                      [this] { return stopWriter.load(std::memory_order_acquire); });
     }
 }
 
@@ -186,7 +188,11 @@ void AudioRecorder::end() {
     while (capturing.load(std::memory_order_seq_cst)) {
         std::this_thread::yield();
     }
-    stopWriter.store(true, std::memory_order_release);
+    {
+        const std::lock_guard<std::mutex> lock(wakeMutex);
+        stopWriter.store(true, std::memory_order_release);
+    }
+    wake.notify_one();
     if (writer.joinable()) {
         writer.join();
     }

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -12,7 +14,7 @@
 // Records what the application gives the audio device to a 16-bit stereo WAV file.
 //
 // Threads: `start`, `stop`, `poll` and the getters run on the main thread; `capture` runs on
-// the audio thread and only converts the buffer into a fixed-size lock-free ring (about two
+// the audio thread and only converts the buffer into a fixed-size lock-free ring (two to four
 // seconds of sound, made by `start`): it never blocks, allocates, locks, logs or touches the
 // file. A writer thread of the recorder's own drains the ring every 20 ms into the file and
 // rewrites the WAV header's sizes every half second, so a program killed mid-recording leaves
@@ -25,6 +27,7 @@
 // suites, tests/acceptance/LunnetRecordTest.cpp (a recording killed with SIGKILL).
 class AudioRecorder {
 public:
+    // At least this much sound fits in the ring (its size is rounded up to a power of two).
     static constexpr double kRingSeconds = 2.0;
     static constexpr int kWriterPollMilliseconds = 20;
     static constexpr int kHeaderUpdateMilliseconds = 500;
@@ -89,4 +92,8 @@ private:
     std::thread writer;
     std::atomic<bool> stopWriter{false};
     std::atomic<bool> writerFailed{false};
+    // Wakes the writer at once when the recording stops (main thread and writer only; the
+    // audio thread never touches them).
+    std::mutex wakeMutex;
+    std::condition_variable wake;
 };

@@ -122,7 +122,7 @@ TEST(AudioRecorder, TheFileHoldsExactlyWhatWasCaptured) {
     }
 }
 
-// A buffer that does not fit in the ring (about two seconds) is dropped whole and counted,
+// A buffer that does not fit in the ring (two to four seconds) is dropped whole and counted,
 // and the count is logged once at the end; the buffers around it are kept.
 TEST(AudioRecorder, WhatDoesNotFitIsDroppedAndCounted) {
     testsupport::TempDir dir;
