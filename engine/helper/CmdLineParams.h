@@ -29,7 +29,8 @@ struct CmdLineParam {
 // config.txt: valued parameters come from the command line, else from the file; flags come
 // from the command line, or from the file only when there are no arguments at all. Everything
 // given on the command line is remembered in the file, except a value too long for one line of
-// it (ConfigFile keeps the entry's previous value then); the value still applies to this run.
+// it (ConfigFile keeps the entry's previous value then; the value still applies to this run)
+// and the parameters registered as not remembered, which apply to this run only.
 class CmdLineParams : public CmdLineCallback {
 public:
     // The arguments after the program name, in order. Registers "help" itself.
