@@ -29,6 +29,7 @@ void AppSettings::initialise(Application& application, KeyManager& keyManager) {
     keyManager.bind(L"Escape", L"Escape", true);
     keyManager.bind(L"Action", L"Space", true);
     keyManager.bind(L"Action", L"z", true);
+    keyManager.bind(L"Record", L"F9", true);
     keyManager.bind(L"Postcard", L"F12", true);
 }
 

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -144,6 +145,32 @@ public:
 
     [[nodiscard]] std::string out() const { return readBytes(outFile()); }
     [[nodiscard]] std::string err() const { return readBytes(errFile()); }
+
+    // Kills the program itself (not `timeout`, which cannot pass SIGKILL on) with SIGKILL, as
+    // a crash or the system would end it; false when it could not be found.
+    bool killProgram() {
+        if (exitStatus || pid <= 0) {
+            return false;
+        }
+        for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+            const std::string name = entry.path().filename().string();
+            if (name.find_first_not_of("0123456789") != std::string::npos) {
+                continue;
+            }
+            // /proc/<pid>/stat: pid (comm) state ppid ...; comm may hold spaces.
+            const std::string stat = readBytes(entry.path() / "stat");
+            const size_t close = stat.rfind(')');
+            if (close == std::string::npos) {
+                continue;
+            }
+            int parent = 0;
+            char state = 0;
+            if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &parent) == 2 && parent == pid) {
+                return kill(static_cast<pid_t>(std::stoi(name)), SIGKILL) == 0;
+            }
+        }
+        return false;
+    }
 
 private:
     [[nodiscard]] std::filesystem::path outFile() const { return outputDir / "stdout"; }

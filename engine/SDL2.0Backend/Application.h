@@ -54,4 +54,10 @@ public:
     // drawn, before the buffers are swapped), and hands it to `receive` on the main thread.
     // While the window is hidden the request waits for the next frame drawn.
     virtual void captureFrame(FrameReceiver receive) = 0;
+    // Recording what the audio device plays to a file in the user's music folder. Starting
+    // while recording changes nothing and is true; a recording that cannot start is logged
+    // and false, and the game goes on.
+    virtual bool startRecording() = 0;
+    virtual void stopRecording() = 0;
+    virtual bool isRecording() = 0;
 };

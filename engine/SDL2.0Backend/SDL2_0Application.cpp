@@ -66,6 +66,7 @@ SDL2_0Application::~SDL2_0Application() {
     if (audioDevice) {
         audioDevice->stop();
     }
+    recorder.stop();
     for (SDL_Joystick* joystick : joysticks) {
         SDL_JoystickClose(joystick);
     }
@@ -107,6 +108,8 @@ void SDL2_0Application::init(CmdLineParams& params) {
     params.addParam(L"audioAPI", L"--audio-api", L"-a", true, L"SDL", this);
     params.addParam(L"debug", L"--debug", L"-debug", false, L"0", this);
     params.addParam(L"help", L"--help", L"-help", false, L"0", this);
+    // For this run only, and not in the usage text.
+    params.addParam(L"record", L"--record", L"-rec", false, L"0", this, false, false);
     settings->registerParams(params);
 
     settings->initialise(*this, keyManager);
@@ -329,7 +332,8 @@ void SDL2_0Application::initAudio() {
     }
     LOG(L"SDL2.0Application: Sounder initialised.");
 
-    if (audioDevice->start()) {
+    audioStarted = audioDevice->start();
+    if (audioStarted) {
         LOG(L"SDL2.0Application: Audio device started.");
     } else {
         LOG(L"SDL2.0Application: Could not start audio device.");
@@ -343,6 +347,21 @@ void SDL2_0Application::initAudio() {
     LOG(L"SDL2.0Application: Audio device num channels: " << audioDevice->getInputChannels() << L"(in) "
                                                           << audioDevice->getOutputChannels() << L"(out)");
     LOG(L"SDL2.0Application: Audio device samplerate: " << audioDevice->getSampleRate());
+
+    if (recordRequested) {
+        startRecording();
+    }
+}
+
+bool SDL2_0Application::startRecording() {
+    if (recorder.isRecording()) {
+        return true;
+    }
+    if (!audioDevice || !audioStarted) {
+        LOG(L"SDL2.0Application: Nothing to record: the audio device is not running.");
+        return false;
+    }
+    return recorder.start(audioDevice->getSampleRate(), audioDevice->getOutputChannels());
 }
 
 void SDL2_0Application::handleParam(const CmdLineParam& param, const std::wstring& value) {
@@ -363,6 +382,8 @@ void SDL2_0Application::handleParam(const CmdLineParam& param, const std::wstrin
     } else if (param.name == L"help") {
         helpRequested = true;
         quit();
+    } else if (param.name == L"record") {
+        recordRequested = true;
     }
 }
 
@@ -371,16 +392,17 @@ void SDL2_0Application::fillBuffers(const float* input, float* output, int frame
 }
 
 void SDL2_0Application::fillAudioBuffers(const float* input, float* output, int frames) {
-    if (!sounder) {
-        return;
+    if (sounder) {
+        sounder->process(input, output, frames);
+        if (mute && frames > 0) {
+            // The whole buffer, however many channels the device interleaves.
+            const int channels =
+                audioDevice && audioDevice->getOutputChannels() > 0 ? audioDevice->getOutputChannels() : 2;
+            std::fill(output, output + static_cast<size_t>(frames) * static_cast<size_t>(channels), 0.0f);
+        }
     }
-    sounder->process(input, output, frames);
-    if (mute && frames > 0) {
-        // The whole buffer, however many channels the device interleaves.
-        const int channels =
-            audioDevice && audioDevice->getOutputChannels() > 0 ? audioDevice->getOutputChannels() : 2;
-        std::fill(output, output + static_cast<size_t>(frames) * static_cast<size_t>(channels), 0.0f);
-    }
+    // What the device is given, after mute; without a sounder that is the buffer as it came.
+    recorder.capture(output, frames);
 }
 
 void SDL2_0Application::run() {
@@ -396,6 +418,7 @@ void SDL2_0Application::runFrame() {
     if (window != nullptr && !windowShown) {
         waitForEvents(began);
     }
+    recorder.poll();
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0) {
         dispatchEvent(event);
@@ -676,6 +699,7 @@ void SDL2_0Application::setAudioDevice(std::shared_ptr<AudioDevice> device) {
     if (audioDevice) {
         audioDevice->stop();
     }
+    recorder.stop();
     audioDevice = std::move(device);
     if (audioDevice) {
         audioDevice->setCallback(this);

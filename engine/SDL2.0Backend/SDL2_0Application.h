@@ -15,6 +15,7 @@
 #include "engine/helper/CmdLineParams.h"
 #include "engine/helper/FramePacer.h"
 #include "engine/sound/AudioDevice.h"
+#include "engine/sound/AudioRecorder.h"
 
 class Drawer;
 class GameState;
@@ -47,8 +48,12 @@ public:
     std::shared_ptr<GlobalData>& getGlobalData() override { return globalData; }
     const float* getDrawingAreaSize() override { return drawingAreaSize; }
     std::shared_ptr<AudioDevice>& getAudioDevice() override { return audioDevice; }
+    // Replacing the device ends a recording (the new one may play at another rate).
     void setAudioDevice(std::shared_ptr<AudioDevice> device) override;
     void captureFrame(FrameReceiver receive) override;
+    bool startRecording() override;
+    void stopRecording() override { recorder.stop(); }
+    bool isRecording() override { return recorder.isRecording(); }
 
     void handleParam(const CmdLineParam& param, const std::wstring& value) override;
     void fillBuffers(const float* input, float* output, int frames) override;
@@ -82,6 +87,7 @@ public:
     [[nodiscard]] bool isMuted() const { return mute; }
     [[nodiscard]] const std::wstring& getDrawerName() const { return drawerName; }
     [[nodiscard]] const std::wstring& getAudioApiName() const { return audioApiName; }
+    [[nodiscard]] AudioRecorder& getRecorder() { return recorder; }
 
     // Advances the frame clock by `elapsedSeconds` and runs the due update, if any. The loop
     // calls it with the measured frame time.
@@ -131,6 +137,12 @@ private:
     FramePacer pacer;
     bool windowShown = true;
     std::vector<FrameReceiver> frameReceivers;
+
+    // What the device plays, to a file, while recording; `--record` starts it with the
+    // device and it runs until the program ends.
+    AudioRecorder recorder;
+    bool recordRequested = false;
+    bool audioStarted = false;
 
     bool failedStartup = false;
     bool sdlInitialised = false;

@@ -6,18 +6,11 @@
 
 #include "engine/helper/DebugLog.h"
 #include "engine/helper/UTF8File.h"
+#include "engine/sound/PcmSample.h"
 
 std::unique_ptr<float[]> SDL2_0AudioDevice::scratch;
 size_t SDL2_0AudioDevice::scratchLength = 0;
 SDL2_0AudioDevice* SDL2_0AudioDevice::openDevice = nullptr;
-
-namespace {
-
-// Both directions scale in double precision: a float product could round up to the next
-// whole number before the truncation.
-constexpr double kSampleScale = 32767.0;
-
-}  // namespace
 
 SDL2_0AudioDevice::SDL2_0AudioDevice() = default;
 
@@ -129,23 +122,13 @@ void SDL2_0AudioDevice::sdlCallback(void* userData, Uint8* stream, int length) {
 
     for (int i = 0; i < count; ++i) {
         const auto bits = static_cast<Uint16>(stream[2 * i] | (stream[2 * i + 1] << 8));
-        buffer[i] = static_cast<float>(static_cast<Sint16>(bits) / kSampleScale);
+        buffer[i] = PcmSample::toFloat(static_cast<Sint16>(bits));
     }
 
     device->callback->fillBuffers(buffer, buffer, frames);
 
     for (int i = 0; i < count; ++i) {
-        float value = buffer[i];
-        if (value > 1.0f) {
-            value = 1.0f;
-        } else if (value < -1.0f) {
-            value = -1.0f;
-        } else if (value != value) {
-            // NaN: converting it to an integer is undefined.
-            value = 0.0f;
-        }
-        buffer[i] = value;
-        const auto bits = static_cast<Uint16>(static_cast<int>(static_cast<double>(value) * kSampleScale));
+        const auto bits = static_cast<Uint16>(PcmSample::fromFloat(buffer[i]));
         stream[2 * i] = static_cast<Uint8>(bits & 0xFF);
         stream[2 * i + 1] = static_cast<Uint8>(bits >> 8);
     }

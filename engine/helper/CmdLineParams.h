@@ -32,12 +32,15 @@ struct CmdLineParam {
 // config.txt: valued parameters come from the command line, else from the file; flags come
 // from the command line, or from the file only when there are no arguments at all. Everything
 // given on the command line is remembered in the file, except a value too long for one line of
-// it (ConfigFile keeps the entry's previous value then); the value still applies to this run.
+// it (ConfigFile keeps the entry's previous value then; the value still applies to this run)
+// and the parameters registered as not remembered, which apply to this run only.
 class CmdLineParams : public CmdLineCallback {
 public:
     // The arguments after the program name, in order. Registers "help" itself.
     explicit CmdLineParams(std::vector<std::wstring> arguments);
 
+    // A parameter that is not `remembered` is neither written to config.txt nor read from it;
+    // one that is not `listed` is left out of the usage line.
     void addParam(const std::wstring& name, const std::wstring& longForm, const std::wstring& shortForm,
                   bool takesValue, const std::wstring& defaultValue, CmdLineCallback* callback,
                   bool remembered = true, bool listed = true);

@@ -336,6 +336,14 @@ void GamePlayState::draw(std::shared_ptr<Drawer>& drawerPointer, float /*interpo
         seed->draw(drawer, camera);
     }
     player.draw(drawer);
+
+    // While recording: a small red dot near the top-right corner, over everything else.
+    if (application != nullptr && application->isRecording()) {
+        static constexpr float kDotScale[2] = {kRecordingDotScale, kRecordingDotScale};
+        static constexpr float kRed[3] = {1.0f, 0.15f, 0.15f};
+        const float dotPosition[2] = {size[0] - kRecordingDotMargin - kRecordingDotSize, kRecordingDotMargin};
+        drawer.drawImage(L"Player", dotPosition, kDotScale, kRed, 0.9f);
+    }
 }
 
 void GamePlayState::keyDown(const std::wstring& action, const std::wstring& /*keyName*/, int /*modifier*/) {
@@ -349,6 +357,12 @@ void GamePlayState::keyDown(const std::wstring& action, const std::wstring& /*ke
                                                                             int width, int height) {
             writer->save(std::move(rgb), width, height, world);
         });
+    } else if (action == L"Record" && application != nullptr) {
+        if (application->isRecording()) {
+            application->stopRecording();
+        } else {
+            application->startRecording();
+        }
     }
 }
 

@@ -48,6 +48,11 @@ public:
     static constexpr float kWorldSize = 25600.0f;
     static constexpr int kCellsPerSide = 5;
     static constexpr int kInitialClusters = 1024;
+    // The recording dot: the player's disc image (55 units across) at 0.4, its edge this far
+    // from the top and right edges of the drawing area.
+    static constexpr float kRecordingDotScale = 0.4f;
+    static constexpr float kRecordingDotSize = 55.0f * kRecordingDotScale;
+    static constexpr float kRecordingDotMargin = 18.0f;
 
     // Builds the colour table and the cells, plants the initial field and warps the pointer
     // to the centre of the drawing area.
@@ -58,9 +63,11 @@ public:
     // ring–flower passes.
     void update() override;
     // The background of the player's cell, then bullets, blobs, flowers, rings, seeds and the
-    // player, with the camera centred on the player. The interpolation is not used.
+    // player, with the camera centred on the player; while the application records, a small
+    // red dot in the top-right corner. The interpolation is not used.
     void draw(std::shared_ptr<Drawer>& drawer, float interpolation) override;
-    // "Escape" quits; "Postcard" saves the next frame drawn (PostcardWriter); every other
+    // "Escape" quits; "Record" starts a recording, or stops the one running; "Postcard" saves
+    // the next frame drawn (PostcardWriter); every other
     // action is ignored.
     void keyDown(const std::wstring& action, const std::wstring& keyName, int modifier) override;
     // The pointer as a relative device: the offset from the centre of the drawing area moves

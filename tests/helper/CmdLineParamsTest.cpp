@@ -24,7 +24,8 @@ struct Recorder : CmdLineCallback {
     std::vector<std::pair<std::wstring, std::wstring>> calls;
 };
 
-// The application's eight parameters, recorded instead of handled.
+// The application's parameters, recorded instead of handled: the eight of the usage text and
+// "record", which is neither listed there nor remembered.
 class CmdLineParamsTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -44,6 +45,7 @@ protected:
         params.addParam(L"audioAPI", L"--audio-api", L"-a", true, L"SDL", &recorder);
         params.addParam(L"debug", L"--debug", L"-debug", false, L"0", &recorder);
         params.addParam(L"help", L"--help", L"-help", false, L"0", &recorder);
+        params.addParam(L"record", L"--record", L"-rec", false, L"0", &recorder, false, false);
         if (oneRun) {
             params.addParam(L"once", L"--once", L"-once", true, L"", &recorder, false, false);
         }
@@ -157,6 +159,32 @@ TEST_F(CmdLineParamsTest, UsageTextIsExact) {
         "--debug | -debug:\t\t\t\tOutput debug info to <home dir>/QuorlDebugFile<some long number>.txt.\n"
         "--help | -help:\t\t\t\tDisplay this help.\n";
     EXPECT_EQ(usage.str(), expected);
+}
+
+// A parameter for one run only: handled when given, never written to the file or read from
+// it (an entry there is kept as it is), and absent from the usage line.
+TEST_F(CmdLineParamsTest, UnrememberedParameterIsHandledButNeverStoredOrRead) {
+    parse({L"--record"});
+    decltype(recorder.calls) expected = {{L"record", L""}};
+    EXPECT_EQ(recorder.calls, expected);
+    EXPECT_EQ(config().find("-rec"), std::string::npos) << config();
+
+    recorder.calls.clear();
+    parse({L"-rec", L"--window"});
+    ASSERT_FALSE(recorder.calls.empty());
+    EXPECT_EQ(recorder.calls.back(), std::make_pair(std::wstring(L"record"), std::wstring()));
+    EXPECT_EQ(config().find("-rec"), std::string::npos) << config();
+    EXPECT_NE(config().find("-win 1\n"), std::string::npos);
+
+    writeConfig("-rec 1\n-win 0\n");
+    recorder.calls.clear();
+    parse({});
+    EXPECT_TRUE(recorder.calls.empty()) << "a hand-written entry starts nothing";
+    EXPECT_NE(config().find("-rec 1\n"), std::string::npos) << "and stays in the file";
+
+    usage.str("");
+    parse({L"--help", L"--record"});
+    EXPECT_EQ(usage.str().find("-rec"), std::string::npos) << usage.str();
 }
 
 TEST_F(CmdLineParamsTest, UnknownKeysSurviveAndLinesWithoutSpaceAreKeyAndValue) {

@@ -41,6 +41,37 @@ TEST(AppSettings, InitialiseFixesTheAreaRegistersThePlayStateAndDefaultKeys) {
     EXPECT_EQ(app.getCurrentState()->getName(), L"GamePlayState");
 }
 
+// "Record" is bound to F9 by default: it joins a new key file, and a key file that does not
+// mention it still gets it.
+TEST(AppSettings, RecordIsBoundToF9ByDefault) {
+    testsupport::TempDir dir;
+    SDL2_0Application app(std::make_unique<AppSettings>());
+    const std::wstring missing = (dir / "new.txt").wstring();
+    {
+        KeyManager keys(missing);
+        AppSettings settings;
+        settings.initialise(app, keys);
+        std::vector<std::wstring> actions;
+        keys.getActions(L"F9", actions);
+        EXPECT_EQ(actions, std::vector<std::wstring>{L"Record"});
+    }
+    EXPECT_EQ(testsupport::readBytes(missing),
+              "\xEF\xBB\xBF"
+              "P1Down CursorDown\nP1Left CursorLeft\nP1Right CursorRight\nP1Up CursorUp\nEscape Escape\n"
+              "Postcard F12\nRecord F9\nAction Space\nAction z\n");
+
+    const auto older = dir / "older.txt";
+    testsupport::writeBytes(older, "Action x\n");
+    KeyManager keys(older.wstring());
+    AppSettings settings;
+    settings.initialise(app, keys);
+    std::vector<std::wstring> actions;
+    keys.getActions(L"F9", actions);
+    EXPECT_EQ(actions, std::vector<std::wstring>{L"Record"});
+    keys.getActions(L"Space", actions);
+    EXPECT_TRUE(actions.empty());
+}
+
 TEST(AppSettings, MakesTheGamesSounderAndGlobalData) {
     AppSettings settings;
     EXPECT_NE(std::dynamic_pointer_cast<ThrumvaleSounder>(settings.createSounder()), nullptr);

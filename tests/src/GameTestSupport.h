@@ -19,7 +19,7 @@
 
 namespace gametest {
 
-// An application with a fixed drawing area that records warps and quits.
+// An application with a fixed drawing area that records warps, quits and recording requests.
 class FakeApplication : public Application {
 public:
     explicit FakeApplication(float width = 1280.0f, float height = 720.0f) : area{width, height} {}
@@ -41,6 +41,16 @@ public:
     std::shared_ptr<AudioDevice>& getAudioDevice() override { return audioDevice; }
     void setAudioDevice(std::shared_ptr<AudioDevice> device) override { audioDevice = std::move(device); }
     void captureFrame(FrameReceiver receive) override { captures.push_back(std::move(receive)); }
+    bool startRecording() override {
+        ++recordingStarts;
+        recording = true;
+        return true;
+    }
+    void stopRecording() override {
+        ++recordingStops;
+        recording = false;
+    }
+    bool isRecording() override { return recording; }
 
     struct Warp {
         float x, y;
@@ -48,6 +58,9 @@ public:
     std::vector<Warp> warps;
     int quitCalls = 0;
     std::vector<FrameReceiver> captures;
+    bool recording = false;
+    int recordingStarts = 0;
+    int recordingStops = 0;
 
 private:
     float area[2];

@@ -192,6 +192,61 @@ TEST_F(GamePlayState, ConstructionWarpsThePointerToTheCentre) {
     EXPECT_EQ(application.quitCalls, 1);
 }
 
+TEST_F(GamePlayState, RecordStartsAndStopsARecording) {
+    auto state = emptyState();
+    state->keyDown(L"Record", L"F9", 0);
+    EXPECT_TRUE(application.recording);
+    state->keyUp(L"Record", L"F9", 0);
+    EXPECT_TRUE(application.recording) << "releasing the key changes nothing";
+    state->keyDown(L"Record", L"F9", 0);
+    EXPECT_FALSE(application.recording);
+    EXPECT_EQ(application.recordingStarts, 1);
+    EXPECT_EQ(application.recordingStops, 1);
+    EXPECT_EQ(application.quitCalls, 0);
+}
+
+// While recording, a small red dot near the top-right corner is drawn over the picture; the
+// picture itself is exactly what it is without.
+TEST_F(GamePlayState, WhileRecordingARedDotIsDrawnInTheCornerAndNothingElseChanges) {
+    auto state = emptyState();
+    moveMouseBy(*state, 300.0f, 0.0f);
+    for (int i = 0; i < 15; ++i) {
+        state->update();
+    }
+    addFlower(*state, state->getPlayer().getPosition()[0] + 100.0f, state->getPlayer().getPosition()[1], 3);
+    auto drawWhile = [&](bool recording) {
+        application.recording = recording;
+        auto recorder = std::make_shared<RecordingDrawer>(1280.0f, 720.0f);
+        std::shared_ptr<Drawer> drawer = recorder;
+        state->draw(drawer, 0.0f);
+        return recorder;
+    };
+    const auto plain = drawWhile(false);
+    const auto recording = drawWhile(true);
+
+    ASSERT_EQ(recording->rects.size(), plain->rects.size());
+    EXPECT_EQ(recording->lines.size(), plain->lines.size());
+    ASSERT_EQ(recording->images.size(), plain->images.size() + 1);
+    for (size_t i = 0; i < plain->images.size(); ++i) {
+        const auto& a = plain->images[i];
+        const auto& b = recording->images[i];
+        EXPECT_TRUE(a.name == b.name && a.x == b.x && a.y == b.y && a.scaleX == b.scaleX &&
+                    a.scaleY == b.scaleY && a.r == b.r && a.g == b.g && a.b == b.b && a.alpha == b.alpha)
+            << i;
+    }
+    const RecordingDrawer::ImageDraw& dot = recording->images.back();
+    EXPECT_EQ(dot.name, L"Player");
+    EXPECT_EQ(dot.r, 1.0f);
+    EXPECT_LT(dot.g, 0.3f);
+    EXPECT_LT(dot.b, 0.3f);
+    const float diameter = 55.0f * dot.scaleX;
+    EXPECT_LE(diameter, 30.0f) << "small";
+    EXPECT_GE(dot.x, 1280.0f - 80.0f);
+    EXPECT_LE(dot.x + diameter, 1280.0f);
+    EXPECT_GE(dot.y, 0.0f);
+    EXPECT_LE(dot.y + diameter, 80.0f);
+}
+
 TEST_F(GamePlayState, SameStartingValueBuildsTheSameWorld) {
     GameRandom::seed(1700000000);
     ::GamePlayState first(&application, sounder);
