@@ -7,13 +7,14 @@
 #include "engine/SDL2.0Backend/Application.h"
 #include "engine/drawing/Drawer.h"
 #include "engine/helper/DebugLog.h"
+#include "src/music/ThrumvaleSounder.h"
 #include "src/play/Flower.h"
 #include "src/play/FlowerRing.h"
 #include "src/play/GameMath.h"
 #include "src/play/GameRandom.h"
 #include "src/play/PlayerBullet.h"
+#include "src/play/RingBand.h"
 #include "src/play/Seed.h"
-#include "src/music/ThrumvaleSounder.h"
 
 namespace {
 
@@ -22,10 +23,7 @@ constexpr float kStep = 1.0f;
 // A bullet hits a flower within the flower's radius plus this.
 constexpr float kBulletReach = 16.0f;
 // A ring's edge crosses a flower's edge within this band around their radii's sum.
-constexpr float kRingBand = 2.5f;
-// Flower radii (stages 0 and 7) rounded outwards: they bound where a pass looks.
-constexpr float kMinFlowerRadius = 12.0f;
-constexpr float kMaxFlowerRadius = 58.0f;
+constexpr float kRingBand = RingBand::kHalfWidth;
 // The horizontal offset from the player that pans a note fully to one side.
 constexpr float kPanWidth = 380.0f;
 constexpr float kClusterStep = 128.0f;
@@ -47,12 +45,6 @@ int cellIndexAlong(float coordinate) {
         return GamePlayState::kCellsPerSide - 1;
     }
     return static_cast<int>(cell);
-}
-
-float distanceBetween(const float a[2], const float b[2]) {
-    const float dx = a[0] - b[0];
-    const float dy = a[1] - b[1];
-    return std::sqrt(dx * dx + dy * dy);
 }
 
 }  // namespace
@@ -147,13 +139,35 @@ void GamePlayState::update() {
         }
     }
     std::erase(bullets, nullptr);
+    // The walk through the flowers also takes the snapshot of the passes (nothing but seeds
+    // changes the flower list before them); the snapshot is closed up along with the list.
+    flowerEntries.resize(flowers.size());
+    flowerQuiet.resize(flowers.size());
+    bool anyDied = false;
     for (size_t i = flowers.size(); i-- > 0;) {
         if (flowers[i]->step(kStep)) {
             blobs.spawnAt(flowers[i]->getPosition());
             flowers[i].reset();
+            anyDied = true;
+        } else {
+            recordFlower(i);
         }
     }
-    std::erase(flowers, nullptr);
+    if (anyDied) {
+        size_t kept = 0;
+        for (size_t i = 0; i < flowers.size(); ++i) {
+            if (flowers[i]) {
+                flowers[kept] = std::move(flowers[i]);
+                flowerEntries[kept] = flowerEntries[i];
+                flowerEntries[kept].listIndex = static_cast<std::uint32_t>(kept);
+                flowerQuiet[kept] = flowerQuiet[i];
+                ++kept;
+            }
+        }
+        flowers.resize(kept);
+        flowerEntries.resize(kept);
+        flowerQuiet.resize(kept);
+    }
     for (size_t i = rings.size(); i-- > 0;) {
         if (rings[i]->step(kStep)) {
             rings[i].reset();
@@ -168,6 +182,9 @@ void GamePlayState::update() {
             // so. The skipped flower draws nothing, so the blobs take the next draws.
             if (flowers.size() < flowerLimit) {
                 flowers.push_back(std::make_shared<Flower>(landing, true));
+                flowerEntries.resize(flowers.size());
+                flowerQuiet.resize(flowers.size());
+                recordFlower(flowers.size() - 1);
             }
             blobs.spawnAt(landing);
             seeds[i].reset();
@@ -176,23 +193,76 @@ void GamePlayState::update() {
     std::erase(seeds, nullptr);
     blobs.step(kStep);
 
-    flowerGrid.rebuild(flowers);
+    buildGrids();
     passBullets();
     passRings();
 }
 
 void GamePlayState::bulletFlowerPass() {
-    flowerGrid.rebuild(flowers);
+    snapshotFlowers();
     passBullets();
 }
 
 void GamePlayState::ringFlowerPass() {
-    flowerGrid.rebuild(flowers);
+    snapshotFlowers();
     passRings();
 }
 
+void GamePlayState::snapshotFlowers() {
+    flowerEntries.resize(flowers.size());
+    flowerQuiet.resize(flowers.size());
+    for (size_t i = 0; i < flowers.size(); ++i) {
+        recordFlower(i);
+    }
+    buildGrids();
+}
+
+void GamePlayState::recordFlower(size_t index) {
+    const Flower& flower = *flowers[index];
+    flowerEntries[index] = {flower.getPosition()[0], flower.getPosition()[1], flower.radius(),
+                            static_cast<std::uint32_t>(index)};
+    flowerQuiet[index] = flower.ignoresHits() ? 1 : 0;
+}
+
+void GamePlayState::buildGrids() {
+    // A flower that ignores hits now keeps ignoring them through both passes (only a hit
+    // changes it, and a hit on it changes nothing), so the rings need only the others.
+    respondingEntries.clear();
+    for (const FlowerGrid::Entry& entry : flowerEntries) {
+        if (flowerQuiet[entry.listIndex] == 0) {
+            respondingEntries.push_back(entry);
+        }
+    }
+    ringGrid.rebuildFrom(respondingEntries);
+
+    // The bullets need every flower that one of them may touch, including those that ignore
+    // hits (they still swallow the bullet): those whose centre lies within their radius plus
+    // the bullet's reach of the bullets' bounding box (plus a unit for the rounding of the
+    // distance). Every other flower lies farther than that from each bullet along x or y.
+    bulletEntries.clear();
+    if (!bullets.empty()) {
+        float box[4] = {bullets[0]->getPosition()[0], bullets[0]->getPosition()[1],
+                        bullets[0]->getPosition()[0], bullets[0]->getPosition()[1]};
+        for (const std::shared_ptr<PlayerBullet>& bullet : bullets) {
+            box[0] = std::min(box[0], bullet->getPosition()[0]);
+            box[1] = std::min(box[1], bullet->getPosition()[1]);
+            box[2] = std::max(box[2], bullet->getPosition()[0]);
+            box[3] = std::max(box[3], bullet->getPosition()[1]);
+        }
+        for (const FlowerGrid::Entry& entry : flowerEntries) {
+            const float reach = entry.radius + kBulletReach + 1.0f;
+            if (!(entry.x < box[0] - reach || entry.x > box[2] + reach || entry.y < box[1] - reach ||
+                  entry.y > box[3] + reach)) {
+                bulletEntries.push_back(entry);
+            }
+        }
+    }
+    flowerGrid.rebuildFrom(bulletEntries);
+}
+
 void GamePlayState::passBullets() {
-    constexpr float kReach = kMaxFlowerRadius + kBulletReach;
+    // Widened by a unit: the box bounds a single-precision distance.
+    const float reach = flowerGrid.getMaxRadius() + kBulletReach + 1.0f;
     constexpr std::uint32_t kNone = UINT32_MAX;
     for (size_t b = bullets.size(); b-- > 0;) {
         const float* bulletPosition = bullets[b]->getPosition();
@@ -200,8 +270,8 @@ void GamePlayState::passBullets() {
         // either offset, so no flower outside the box can be touched.
         std::uint32_t first = kNone;
         flowerGrid.forEachInBox(
-            bulletPosition[0] - kReach, bulletPosition[1] - kReach, bulletPosition[0] + kReach,
-            bulletPosition[1] + kReach, [&](const FlowerGrid::Entry& entry) {
+            bulletPosition[0] - reach, bulletPosition[1] - reach, bulletPosition[0] + reach,
+            bulletPosition[1] + reach, [&](const FlowerGrid::Entry& entry) {
                 const float flowerPosition[2] = {entry.x, entry.y};
                 if (entry.listIndex < first &&
                     entry.radius + kBulletReach > distanceBetween(flowerPosition, bulletPosition)) {
@@ -211,44 +281,62 @@ void GamePlayState::passBullets() {
         if (first == kNone) {
             continue;
         }
-        Flower& flower = *flowers[first];
-        if (flower.hit(*this)) {
-            answerHit(flower);
-        }
+        hitFlower(first);
         blobs.spawnAt(bulletPosition);
         bullets.erase(bullets.begin() + static_cast<std::ptrdiff_t>(b));
     }
 }
 
 void GamePlayState::passRings() {
-    // Rings appended while the pass runs are tested in the same pass: the count is read
-    // again for every ring, and the ring's values are copied because appending may move it.
+    // The rings are read from a compact copy; rings appended while the pass runs are tested
+    // in the same pass (the count is read again for every ring) and copied as they come.
+    ringScratch.clear();
+    ringScratch.reserve(rings.size());
+    for (const std::shared_ptr<FlowerRing>& ring : rings) {
+        ringScratch.push_back({ring->getPosition()[0], ring->getPosition()[1], ring->getRadius()});
+    }
+    // Where a pass looks: every flower radius in the grid, widened by a unit either way.
+    const float minFlowerRadius = ringGrid.getMinRadius() - kRingBand - 1.0f;
+    const float maxFlowerRadius = ringGrid.getMaxRadius() + kRingBand + 1.0f;
     for (size_t r = 0; r < rings.size(); ++r) {
-        const float centre[2] = {rings[r]->getPosition()[0], rings[r]->getPosition()[1]};
-        const float ringRadius = rings[r]->getRadius();
+        if (r >= ringScratch.size()) {
+            const FlowerRing& ring = *rings[r];
+            ringScratch.push_back({ring.getPosition()[0], ring.getPosition()[1], ring.getRadius()});
+        }
+        const RingScratch ring = ringScratch[r];
+        const float centre[2] = {ring.x, ring.y};
         // Which flowers the ring's edge crosses does not depend on the hits, so they are found
-        // first and then hit in list order.
+        // first and then hit in list order. A flower that a hit would leave as it is does not
+        // need one: a hit changes only the flower hit, so it stays that way for this ring.
         ringHits.clear();
-        const float inner = ringRadius + kMinFlowerRadius - kRingBand - 1.0f;
-        const float outer = ringRadius + kMaxFlowerRadius + kRingBand + 1.0f;
-        flowerGrid.forEachNearAnnulus(
-            centre[0], centre[1], inner, outer, [&](const FlowerGrid::Entry& entry) {
-                const auto lo =
-                    static_cast<float>(static_cast<double>(entry.radius) + ringRadius - kRingBand);
-                const float hi = lo + 2.0f * kRingBand;
-                const float flowerPosition[2] = {entry.x, entry.y};
-                const float distance = distanceBetween(flowerPosition, centre);
-                if (lo < distance && distance < hi) {
-                    ringHits.push_back(entry.listIndex);
-                }
-            });
+        ringGrid.forEachRunNearAnnulus(centre[0], centre[1], ring.radius + minFlowerRadius,
+                                       ring.radius + maxFlowerRadius,
+                                       [&](const FlowerGrid::Entry* entry, const FlowerGrid::Entry* last) {
+                                           for (; entry != last; ++entry) {
+                                               const float flowerPosition[2] = {entry->x, entry->y};
+                                               if (RingBand(entry->radius, ring.radius)
+                                                       .contains(squaredDistance(flowerPosition, centre)) &&
+                                                   flowerQuiet[entry->listIndex] == 0) {
+                                                   ringHits.push_back(entry->listIndex);
+                                               }
+                                           }
+                                       });
         std::sort(ringHits.begin(), ringHits.end());
         for (const std::uint32_t index : ringHits) {
-            Flower& flower = *flowers[index];
-            if (flower.hit(*this)) {
-                answerHit(flower);
-            }
+            hitFlower(index);
         }
+    }
+}
+
+void GamePlayState::hitFlower(std::uint32_t index) {
+    if (flowerQuiet[index] != 0) {
+        return;
+    }
+    Flower& flower = *flowers[index];
+    const bool accepted = flower.hit(*this);
+    flowerQuiet[index] = flower.ignoresHits() ? 1 : 0;
+    if (accepted) {
+        answerHit(flower);
     }
 }
 
