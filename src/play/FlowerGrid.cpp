@@ -38,10 +38,14 @@ void FlowerGrid::rebuildFrom(const std::vector<Entry>& listed) {
         maxRadius = std::max(maxRadius, entry.radius);
     }
     const float spread = std::max(maxX - minX, maxY - minY);
-    cellSize = std::max(kCellSize, spread / static_cast<float>(kMaxCellsPerSide - 1));
+    // About one flower per cell where the flowers are few: the grid is rebuilt every step,
+    // and each cell costs that time whether it holds flowers or not.
+    const float perFlower = spread / std::sqrt(static_cast<float>(listed.size()));
+    cellSize = std::max({kCellSize, spread / static_cast<float>(kMaxCellsPerSide - 1), perFlower});
     if (!std::isfinite(cellSize)) {
         cellSize = kCellSize;
     }
+    perCellSize = 1.0f / cellSize;
     originX = minX;
     originY = minY;
     columns = std::clamp(static_cast<int>((maxX - minX) / cellSize) + 1, 1, kMaxCellsPerSide);
@@ -64,20 +68,4 @@ void FlowerGrid::rebuildFrom(const std::vector<Entry>& listed) {
     for (size_t i = 0; i < listed.size(); ++i) {
         entries[cellFill[cellOfFlower[i]]++] = listed[i];
     }
-}
-
-int FlowerGrid::columnOf(float x) const {
-    const float cell = (x - originX) / cellSize;
-    if (!(cell >= 0.0f)) {
-        return 0;
-    }
-    return cell >= static_cast<float>(columns - 1) ? columns - 1 : static_cast<int>(cell);
-}
-
-int FlowerGrid::rowOf(float y) const {
-    const float cell = (y - originY) / cellSize;
-    if (!(cell >= 0.0f)) {
-        return 0;
-    }
-    return cell >= static_cast<float>(rows - 1) ? rows - 1 : static_cast<int>(cell);
 }

@@ -26,7 +26,7 @@ public:
     };
 
     // Smallest side of a cell in world units.
-    static constexpr float kCellSize = 128.0f;
+    static constexpr float kCellSize = 256.0f;
     // Grids wider or taller than this use larger cells (flowers spread by seeds far outside
     // the world).
     static constexpr int kMaxCellsPerSide = 256;
@@ -94,8 +94,22 @@ private:
             visitRun(entries.data() + first, entries.data() + last);
         }
     }
-    [[nodiscard]] int columnOf(float x) const;
-    [[nodiscard]] int rowOf(float y) const;
+    // The cell column or row of a coordinate, clamped into the grid (NaN gives 0). Every
+    // entry is filed by these, and the queries' rows and boxes use them too.
+    [[nodiscard]] int columnOf(float x) const {
+        const float cell = (x - originX) * perCellSize;
+        if (!(cell >= 0.0f)) {
+            return 0;
+        }
+        return cell >= static_cast<float>(columns - 1) ? columns - 1 : static_cast<int>(cell);
+    }
+    [[nodiscard]] int rowOf(float y) const {
+        const float cell = (y - originY) * perCellSize;
+        if (!(cell >= 0.0f)) {
+            return 0;
+        }
+        return cell >= static_cast<float>(rows - 1) ? rows - 1 : static_cast<int>(cell);
+    }
     // A column coordinate in cell units rounded down or up and clamped into the grid (NaN
     // gives column 0).
     [[nodiscard]] int floorColumn(double column) const {
@@ -118,6 +132,7 @@ private:
     float originX = 0.0f;
     float originY = 0.0f;
     float cellSize = kCellSize;
+    float perCellSize = 1.0f / kCellSize;
     int columns = 1;
     int rows = 1;
     float minRadius = 0.0f;
@@ -153,7 +168,15 @@ void FlowerGrid::forEachRunNearAnnulus(float x, float y, float inner, float oute
     const double slackCells = kSlack * perCell;
     const int r0 = rowOf(y - outer);
     const int r1 = rowOf(y + outer);
+    // The columns of the box around the outer circle: a row with no entry there is done
+    // without the circles' arithmetic (most rows are, around most rings).
+    const int b0 = columnOf(x - outer);
+    const int b1 = columnOf(x + outer);
     for (int row = r0; row <= r1; ++row) {
+        const size_t base = static_cast<size_t>(row) * static_cast<size_t>(columns);
+        if (cellStart[base + static_cast<size_t>(b0)] == cellStart[base + static_cast<size_t>(b1) + 1]) {
+            continue;
+        }
         const double top = originY + static_cast<double>(row) * size - kSlack;
         const double bottom = top + size + 2.0 * kSlack;
         const double nearY = std::max({top - cy, 0.0, cy - bottom});

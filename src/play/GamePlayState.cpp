@@ -144,7 +144,13 @@ void GamePlayState::update() {
     flowerEntries.resize(flowers.size());
     flowerQuiet.resize(flowers.size());
     bool anyDied = false;
+    // The flowers lie wherever the heap put them: reaching for them a few ahead keeps the
+    // walk from waiting on each in turn.
+    constexpr size_t kPrefetchAhead = 8;
     for (size_t i = flowers.size(); i-- > 0;) {
+        if (i >= kPrefetchAhead) {
+            __builtin_prefetch(flowers[i - kPrefetchAhead].get());
+        }
         if (flowers[i]->step(kStep)) {
             blobs.spawnAt(flowers[i]->getPosition());
             flowers[i].reset();
@@ -168,12 +174,32 @@ void GamePlayState::update() {
         flowerEntries.resize(kept);
         flowerQuiet.resize(kept);
     }
+    // This walk also copies the rings for the ring–flower pass, closed up along with the list.
+    ringScratch.resize(rings.size());
+    bool anyGrownOut = false;
     for (size_t i = rings.size(); i-- > 0;) {
+        if (i >= kPrefetchAhead) {
+            __builtin_prefetch(rings[i - kPrefetchAhead].get());
+        }
         if (rings[i]->step(kStep)) {
             rings[i].reset();
+            anyGrownOut = true;
+        } else {
+            ringScratch[i] = scratchOf(*rings[i]);
         }
     }
-    std::erase(rings, nullptr);
+    if (anyGrownOut) {
+        size_t kept = 0;
+        for (size_t i = 0; i < rings.size(); ++i) {
+            if (rings[i]) {
+                rings[kept] = std::move(rings[i]);
+                ringScratch[kept] = ringScratch[i];
+                ++kept;
+            }
+        }
+        rings.resize(kept);
+        ringScratch.resize(kept);
+    }
     for (size_t i = seeds.size(); i-- > 0;) {
         if (seeds[i]->step(kStep)) {
             const float* landing = seeds[i]->getPosition();
@@ -205,6 +231,10 @@ void GamePlayState::bulletFlowerPass() {
 
 void GamePlayState::ringFlowerPass() {
     snapshotFlowers();
+    ringScratch.clear();
+    for (const std::shared_ptr<FlowerRing>& ring : rings) {
+        ringScratch.push_back(scratchOf(*ring));
+    }
     passRings();
 }
 
@@ -225,38 +255,38 @@ void GamePlayState::recordFlower(size_t index) {
 }
 
 void GamePlayState::buildGrids() {
-    // A flower that ignores hits now keeps ignoring them through both passes (only a hit
-    // changes it, and a hit on it changes nothing), so the rings need only the others.
     respondingEntries.clear();
-    for (const FlowerGrid::Entry& entry : flowerEntries) {
-        if (flowerQuiet[entry.listIndex] == 0) {
-            respondingEntries.push_back(entry);
-        }
-    }
-    ringGrid.rebuildFrom(respondingEntries);
-
+    bulletEntries.clear();
     // The bullets need every flower that one of them may touch, including those that ignore
     // hits (they still swallow the bullet): those whose centre lies within their radius plus
     // the bullet's reach of the bullets' bounding box (plus a unit for the rounding of the
     // distance). Every other flower lies farther than that from each bullet along x or y.
-    bulletEntries.clear();
+    float box[4] = {0.0f, 0.0f, -1.0f, -1.0f};
     if (!bullets.empty()) {
-        float box[4] = {bullets[0]->getPosition()[0], bullets[0]->getPosition()[1],
-                        bullets[0]->getPosition()[0], bullets[0]->getPosition()[1]};
+        const float* first = bullets.front()->getPosition();
+        box[0] = box[2] = first[0];
+        box[1] = box[3] = first[1];
         for (const std::shared_ptr<PlayerBullet>& bullet : bullets) {
             box[0] = std::min(box[0], bullet->getPosition()[0]);
             box[1] = std::min(box[1], bullet->getPosition()[1]);
             box[2] = std::max(box[2], bullet->getPosition()[0]);
             box[3] = std::max(box[3], bullet->getPosition()[1]);
         }
-        for (const FlowerGrid::Entry& entry : flowerEntries) {
-            const float reach = entry.radius + kBulletReach + 1.0f;
-            if (!(entry.x < box[0] - reach || entry.x > box[2] + reach || entry.y < box[1] - reach ||
-                  entry.y > box[3] + reach)) {
-                bulletEntries.push_back(entry);
-            }
+    }
+    const bool anyBullet = !bullets.empty();
+    for (const FlowerGrid::Entry& entry : flowerEntries) {
+        // A flower that ignores hits now keeps ignoring them through both passes (only a hit
+        // changes it, and a hit on it changes nothing), so the rings need only the others.
+        if (flowerQuiet[entry.listIndex] == 0) {
+            respondingEntries.push_back(entry);
+        }
+        const float reach = entry.radius + kBulletReach + 1.0f;
+        if (anyBullet && !(entry.x < box[0] - reach || entry.x > box[2] + reach || entry.y < box[1] - reach ||
+                           entry.y > box[3] + reach)) {
+            bulletEntries.push_back(entry);
         }
     }
+    ringGrid.rebuildFrom(respondingEntries);
     flowerGrid.rebuildFrom(bulletEntries);
 }
 
@@ -288,20 +318,16 @@ void GamePlayState::passBullets() {
 }
 
 void GamePlayState::passRings() {
-    // The rings are read from a compact copy; rings appended while the pass runs are tested
-    // in the same pass (the count is read again for every ring) and copied as they come.
-    ringScratch.clear();
-    ringScratch.reserve(rings.size());
-    for (const std::shared_ptr<FlowerRing>& ring : rings) {
-        ringScratch.push_back({ring->getPosition()[0], ring->getPosition()[1], ring->getRadius()});
-    }
+    // The rings are read from their compact copy; rings appended since (by the bullet pass
+    // or this one) are tested in the same pass (the count is read again for every ring) and
+    // copied as they come.
+    //
     // Where a pass looks: every flower radius in the grid, widened by a unit either way.
     const float minFlowerRadius = ringGrid.getMinRadius() - kRingBand - 1.0f;
     const float maxFlowerRadius = ringGrid.getMaxRadius() + kRingBand + 1.0f;
     for (size_t r = 0; r < rings.size(); ++r) {
         if (r >= ringScratch.size()) {
-            const FlowerRing& ring = *rings[r];
-            ringScratch.push_back({ring.getPosition()[0], ring.getPosition()[1], ring.getRadius()});
+            ringScratch.push_back(scratchOf(*rings[r]));
         }
         const RingScratch ring = ringScratch[r];
         const float centre[2] = {ring.x, ring.y};
@@ -309,23 +335,34 @@ void GamePlayState::passRings() {
         // first and then hit in list order. A flower that a hit would leave as it is does not
         // need one: a hit changes only the flower hit, so it stays that way for this ring.
         ringHits.clear();
+        const RingBand anyFlower =
+            RingBand::covering(ringGrid.getMinRadius(), ringGrid.getMaxRadius(), ring.radius);
         ringGrid.forEachRunNearAnnulus(centre[0], centre[1], ring.radius + minFlowerRadius,
                                        ring.radius + maxFlowerRadius,
                                        [&](const FlowerGrid::Entry* entry, const FlowerGrid::Entry* last) {
                                            for (; entry != last; ++entry) {
                                                const float flowerPosition[2] = {entry->x, entry->y};
-                                               if (RingBand(entry->radius, ring.radius)
-                                                       .contains(squaredDistance(flowerPosition, centre)) &&
+                                               const float s = squaredDistance(flowerPosition, centre);
+                                               if (anyFlower.excludes(s)) {
+                                                   continue;
+                                               }
+                                               if (RingBand(entry->radius, ring.radius).contains(s) &&
                                                    flowerQuiet[entry->listIndex] == 0) {
                                                    ringHits.push_back(entry->listIndex);
                                                }
                                            }
                                        });
-        std::sort(ringHits.begin(), ringHits.end());
+        if (ringHits.size() > 1) {
+            std::sort(ringHits.begin(), ringHits.end());
+        }
         for (const std::uint32_t index : ringHits) {
             hitFlower(index);
         }
     }
+}
+
+GamePlayState::RingScratch GamePlayState::scratchOf(const FlowerRing& ring) {
+    return {ring.getPosition()[0], ring.getPosition()[1], ring.getRadius()};
 }
 
 void GamePlayState::hitFlower(std::uint32_t index) {

@@ -140,12 +140,13 @@ private:
     std::vector<FlowerGrid::Entry> respondingEntries;
     std::vector<FlowerGrid::Entry> bulletEntries;
     // Scratch lists of the ring pass, kept to avoid allocating every step: the rings' centres
-    // and radii in list order, and the flowers one ring hits.
+    // and radii in list order (taken when the rings step), and the flowers one ring hits.
     struct RingScratch {
         float x;
         float y;
         float radius;
     };
+    static RingScratch scratchOf(const FlowerRing& ring);
     std::vector<RingScratch> ringScratch;
     std::vector<std::uint32_t> ringHits;
     int directionNoteCount = 0;

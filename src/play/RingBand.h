@@ -16,7 +16,7 @@
 //   lies well inside double's exponent range, so lo², hi² and the squares of their
 //   neighbours below are exact in double, as is s itself. With lo > 0 (so hi > 0 as well):
 //   - s ≤ lo²: √s ≤ lo, so sqrtf(s) ≤ RN(lo) = lo, and lo < d is false.
-//   - s ≥ hi²: √s ≥ hi, so sqrtf(s) ≥ hi, and d < hi is false.
+//   - s ≥ hi²: √s ≥ hi, so sqrtf(s) ≥ hi, and d < hi is false (for any sign of lo).
 //   - s > lo⁺² and s < hi⁻², with lo⁺ the next float above lo and hi⁻ the next below hi:
 //     √s > lo⁺ gives sqrtf(s) ≥ lo⁺ > lo, and √s < hi⁻ gives sqrtf(s) ≤ hi⁻ < hi: inside.
 //   - anything else (s within one float step of an edge, lo ≤ 0, a NaN anywhere, since every
@@ -30,17 +30,34 @@ public:
         : lo(static_cast<float>(static_cast<double>(flowerRadius) + ringRadius - kHalfWidth)),
           hi(lo + 2.0f * kHalfWidth) {}
 
+    // The band from that of the smallest flower radius to that of the largest: it holds the
+    // band of every radius in between (the sum and its rounding only grow with the radius),
+    // so what it excludes no flower of those radii can cross.
+    static RingBand covering(float minFlowerRadius, float maxFlowerRadius, float ringRadius) {
+        RingBand band(minFlowerRadius, ringRadius);
+        band.hi = RingBand(maxFlowerRadius, ringRadius).hi;
+        return band;
+    }
+
+    // True when the squared distance alone shows d outside the band (the first two cases
+    // above; the second needs no sign: with hi < 0, d < hi is false for every s). Never true
+    // for a distance inside it.
+    [[nodiscard]] bool excludes(float squaredDistance) const {
+        const double s = squaredDistance;
+        const double loD = lo;
+        const double hiD = hi;
+        return (lo > 0.0f && s <= loD * loD) || s >= hiD * hiD;
+    }
+
     // Exactly lo < sqrtf(squaredDistance) && sqrtf(squaredDistance) < hi.
     [[nodiscard]] bool contains(float squaredDistance) const {
+        if (excludes(squaredDistance)) {
+            return false;
+        }
         if (lo > 0.0f) {
+            // lo > 0 is finite here (an infinite lo excludes every s), and hi > lo, so
+            // stepping the bit patterns gives the neighbouring floats.
             const double s = squaredDistance;
-            const double loD = lo;
-            const double hiD = hi;
-            if (s <= loD * loD || s >= hiD * hiD) {
-                return false;
-            }
-            // lo > 0 is finite here (or +inf, whose square rejects every s above), and
-            // hi > lo, so stepping the bit patterns gives the neighbouring floats.
             const double loUp = std::bit_cast<float>(std::bit_cast<std::uint32_t>(lo) + 1u);
             const double hiDown = std::bit_cast<float>(std::bit_cast<std::uint32_t>(hi) - 1u);
             if (s > loUp * loUp && s < hiDown * hiDown) {

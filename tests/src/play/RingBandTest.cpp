@@ -75,6 +75,7 @@ TEST(RingBand, DecidesExactlyAsTheSquareRootAtTheEdges) {
             ASSERT_EQ(ringBand.contains(s), expected)
                 << "flower radius " << band.flowerRadius << ", ring radius " << band.ringRadius
                 << ", squared distance " << s;
+            ASSERT_FALSE(ringBand.excludes(s) && expected) << "squared distance " << s;
             ++checked;
             // Cases where the squared distance lies beyond an edge's exact square but the
             // rounded square root still equals the edge: only the fallback gets these right.
@@ -112,6 +113,30 @@ TEST(RingBand, DecidesExactlyAsTheSquareRootForLargeCoordinates) {
                 }
             }
         }
+    }
+}
+
+// The band covering every stage's radius excludes nothing that one of them contains, right at
+// each stage's edges.
+TEST(RingBand, CoveringBandExcludesNoFlowerOfTheRadiiItCovers) {
+    for (const float ringRadius : {0.0f, 4.0f, 124.0f, 248.0f}) {
+        const RingBand covering = RingBand::covering(12.8f, 57.6f, ringRadius);
+        int inside = 0;
+        for (int stage = 0; stage <= 7; ++stage) {
+            const auto flowerRadius =
+                static_cast<float>(static_cast<double>(stage) * 0.125 * 0.8 + 0.2) * 64.0f;
+            const RingBand band(flowerRadius, ringRadius);
+            for (const float edge : {band.getLo(), band.getHi()}) {
+                for (int steps = -200; steps <= 200; ++steps) {
+                    const float s = stepFloat(edge * edge, steps);
+                    const bool contained = plainContains(flowerRadius, ringRadius, s);
+                    inside += contained ? 1 : 0;
+                    ASSERT_FALSE(covering.excludes(s) && contained)
+                        << "stage " << stage << ", ring radius " << ringRadius << ", squared distance " << s;
+                }
+            }
+        }
+        EXPECT_GT(inside, 1000);
     }
 }
 
