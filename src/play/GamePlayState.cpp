@@ -286,7 +286,6 @@ void GamePlayState::buildGrids() {
             bulletEntries.push_back(entry);
         }
     }
-    ringGrid.rebuildFrom(respondingEntries);
     flowerGrid.rebuildFrom(bulletEntries);
 }
 
@@ -322,6 +321,11 @@ void GamePlayState::passRings() {
     // or this one) are tested in the same pass (the count is read again for every ring) and
     // copied as they come.
     //
+    // The rings' grid is built only when there are rings (the initial field often has none).
+    if (rings.empty()) {
+        return;
+    }
+    ringGrid.rebuildFrom(respondingEntries);
     // Where a pass looks: every flower radius in the grid, widened by a unit either way.
     const float minFlowerRadius = ringGrid.getMinRadius() - kRingBand - 1.0f;
     const float maxFlowerRadius = ringGrid.getMaxRadius() + kRingBand + 1.0f;

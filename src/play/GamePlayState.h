@@ -103,7 +103,8 @@ private:
     void snapshotFlowers();
     // The snapshot entry of the flower at `index` in the list.
     void recordFlower(size_t index);
-    // The passes' grids from the snapshot and the bullets' positions.
+    // The bullets' grid and the entries of the rings' grid (built by passRings when there
+    // are rings) from the snapshot and the bullets' positions.
     void buildGrids();
     // The passes over the grids of the last snapshot.
     void passBullets();
