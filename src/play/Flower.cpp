@@ -12,8 +12,6 @@ namespace {
 
 constexpr float kGrowthPerStep = 0.001f;
 constexpr float kSeedCountdownPerStep = 0.005f;
-// Half the "Flower" image (128 × 128) at scale 1.
-constexpr float kImageHalfSize = 64.0f;
 
 const std::wstring kImageName = L"Flower";
 
@@ -47,24 +45,15 @@ bool Flower::step(float length) {
     return died;
 }
 
-float Flower::stageScale() const {
-    // Computed in double precision and rounded once.
-    return static_cast<float>(static_cast<double>(stage) * 0.125 * 0.8 + 0.2);
-}
-
-float Flower::radius() const {
-    return stageScale() * kImageHalfSize;
-}
-
 bool Flower::hit(GamePlayState& playState) {
-    const bool accepted = hitCooldown <= 0.0f;
+    const bool accepted = acceptsHit();
     if (accepted) {
         hitCooldown = kHitCooldown;
     }
-    if (seedCountdown > kSeedIdle && seedCountdown <= 0.0f) {
+    if (seedRipe()) {
         playState.spawnSeed(*this);
         seedCountdown = kSeedIdle;
-    } else if (seedCountdown <= kSeedIdle && stage > 2 && stage < 6) {
+    } else if (hitArmsSeed()) {
         // 4 … 12: 800 to 2400 steps until the seed is ripe.
         seedCountdown = GameRandom::next01() * 8.0f + 4.0f;
     }

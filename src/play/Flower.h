@@ -23,10 +23,13 @@ public:
     // Advances by `length` steps; true when the flower has died.
     bool step(float length);
     // 12.8 at stage 0, 6.4 more per stage.
-    [[nodiscard]] float radius() const;
+    [[nodiscard]] float radius() const { return stageScale() * kImageHalfSize; }
     // A bullet or ring reached the flower; true when the hit is accepted (not in cooldown).
     // May release a seed through playState.spawnSeed, or arm the seed countdown.
     bool hit(GamePlayState& playState);
+    // True when a hit now would change nothing: it would be refused (cooldown running) and
+    // would neither release a seed nor arm the countdown. Decided as `hit` decides.
+    [[nodiscard]] bool ignoresHits() const { return !acceptsHit() && !seedRipe() && !hitArmsSeed(); }
     // Skipped when the flower lies more than 64 units outside the screen.
     void draw(Drawer& drawer, const float camera[2]) const;
 
@@ -46,8 +49,19 @@ public:
     void setSeedCountdown(float value) { seedCountdown = value; }
 
 private:
-    // The image scale of a stage: stage × 0.125 × 0.8 + 0.2.
-    [[nodiscard]] float stageScale() const;
+    // Half the "Flower" image (128 × 128) at scale 1.
+    static constexpr float kImageHalfSize = 64.0f;
+
+    // The image scale of a stage: stage × 0.125 × 0.8 + 0.2, computed in double precision
+    // and rounded once.
+    [[nodiscard]] float stageScale() const {
+        return static_cast<float>(static_cast<double>(stage) * 0.125 * 0.8 + 0.2);
+    }
+    // The three decisions of a hit, shared by `hit` and `ignoresHits`.
+    [[nodiscard]] bool acceptsHit() const { return hitCooldown <= 0.0f; }
+    [[nodiscard]] bool seedRipe() const { return seedCountdown > kSeedIdle && seedCountdown <= 0.0f; }
+    // Only when the seed is not ripe.
+    [[nodiscard]] bool hitArmsSeed() const { return seedCountdown <= kSeedIdle && stage > 2 && stage < 6; }
 
     float position[2];
     // Progress through the current stage, 0 … 1.

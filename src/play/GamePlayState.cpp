@@ -8,14 +8,15 @@
 #include "engine/drawing/Drawer.h"
 #include "engine/helper/DebugLog.h"
 #include "src/AppSettings.h"
+#include "src/music/ThrumvaleSounder.h"
 #include "src/play/Flower.h"
 #include "src/play/FlowerRing.h"
 #include "src/play/GameMath.h"
 #include "src/play/GameRandom.h"
 #include "src/play/PlayerBullet.h"
 #include "src/play/PostcardWriter.h"
+#include "src/play/RingBand.h"
 #include "src/play/Seed.h"
-#include "src/music/ThrumvaleSounder.h"
 
 namespace {
 
@@ -24,10 +25,7 @@ constexpr float kStep = 1.0f;
 // A bullet hits a flower within the flower's radius plus this.
 constexpr float kBulletReach = 16.0f;
 // A ring's edge crosses a flower's edge within this band around their radii's sum.
-constexpr float kRingBand = 2.5f;
-// Flower radii (stages 0 and 7) rounded outwards: they bound where a pass looks.
-constexpr float kMinFlowerRadius = 12.0f;
-constexpr float kMaxFlowerRadius = 58.0f;
+constexpr float kRingBand = RingBand::kHalfWidth;
 // The horizontal offset from the player that pans a note fully to one side.
 constexpr float kPanWidth = 380.0f;
 constexpr float kClusterStep = 128.0f;
@@ -62,12 +60,6 @@ std::int32_t chooseWorld(Application* application) {
         GameRandom::seedFromClock();
     }
     return GameRandom::getSeed();
-}
-
-float distanceBetween(const float a[2], const float b[2]) {
-    const float dx = a[0] - b[0];
-    const float dy = a[1] - b[1];
-    return std::sqrt(dx * dx + dy * dy);
 }
 
 }  // namespace
@@ -164,19 +156,67 @@ void GamePlayState::update() {
         }
     }
     std::erase(bullets, nullptr);
+    // The walk through the flowers also takes the snapshot of the passes (nothing but seeds
+    // changes the flower list before them); the snapshot is closed up along with the list.
+    flowerEntries.resize(flowers.size());
+    flowerQuiet.resize(flowers.size());
+    bool anyDied = false;
+    // The flowers lie wherever the heap put them: reaching for them a few ahead keeps the
+    // walk from waiting on each in turn.
+    constexpr size_t kPrefetchAhead = 8;
     for (size_t i = flowers.size(); i-- > 0;) {
+        if (i >= kPrefetchAhead) {
+            __builtin_prefetch(flowers[i - kPrefetchAhead].get());
+        }
         if (flowers[i]->step(kStep)) {
             blobs.spawnAt(flowers[i]->getPosition());
             flowers[i].reset();
+            anyDied = true;
+        } else {
+            recordFlower(i);
         }
     }
-    std::erase(flowers, nullptr);
+    if (anyDied) {
+        size_t kept = 0;
+        for (size_t i = 0; i < flowers.size(); ++i) {
+            if (flowers[i]) {
+                flowers[kept] = std::move(flowers[i]);
+                flowerEntries[kept] = flowerEntries[i];
+                flowerEntries[kept].listIndex = static_cast<std::uint32_t>(kept);
+                flowerQuiet[kept] = flowerQuiet[i];
+                ++kept;
+            }
+        }
+        flowers.resize(kept);
+        flowerEntries.resize(kept);
+        flowerQuiet.resize(kept);
+    }
+    // This walk also copies the rings for the ring–flower pass, closed up along with the list.
+    ringScratch.resize(rings.size());
+    bool anyGrownOut = false;
     for (size_t i = rings.size(); i-- > 0;) {
+        if (i >= kPrefetchAhead) {
+            __builtin_prefetch(rings[i - kPrefetchAhead].get());
+        }
         if (rings[i]->step(kStep)) {
             rings[i].reset();
+            anyGrownOut = true;
+        } else {
+            ringScratch[i] = scratchOf(*rings[i]);
         }
     }
-    std::erase(rings, nullptr);
+    if (anyGrownOut) {
+        size_t kept = 0;
+        for (size_t i = 0; i < rings.size(); ++i) {
+            if (rings[i]) {
+                rings[kept] = std::move(rings[i]);
+                ringScratch[kept] = ringScratch[i];
+                ++kept;
+            }
+        }
+        rings.resize(kept);
+        ringScratch.resize(kept);
+    }
     for (size_t i = seeds.size(); i-- > 0;) {
         if (seeds[i]->step(kStep)) {
             const float* landing = seeds[i]->getPosition();
@@ -185,6 +225,9 @@ void GamePlayState::update() {
             // so. The skipped flower draws nothing, so the blobs take the next draws.
             if (flowers.size() < flowerLimit) {
                 flowers.push_back(std::make_shared<Flower>(landing, true));
+                flowerEntries.resize(flowers.size());
+                flowerQuiet.resize(flowers.size());
+                recordFlower(flowers.size() - 1);
             }
             blobs.spawnAt(landing);
             seeds[i].reset();
@@ -193,23 +236,79 @@ void GamePlayState::update() {
     std::erase(seeds, nullptr);
     blobs.step(kStep);
 
-    flowerGrid.rebuild(flowers);
+    buildGrids();
     passBullets();
     passRings();
 }
 
 void GamePlayState::bulletFlowerPass() {
-    flowerGrid.rebuild(flowers);
+    snapshotFlowers();
     passBullets();
 }
 
 void GamePlayState::ringFlowerPass() {
-    flowerGrid.rebuild(flowers);
+    snapshotFlowers();
+    ringScratch.clear();
+    for (const std::shared_ptr<FlowerRing>& ring : rings) {
+        ringScratch.push_back(scratchOf(*ring));
+    }
     passRings();
 }
 
+void GamePlayState::snapshotFlowers() {
+    flowerEntries.resize(flowers.size());
+    flowerQuiet.resize(flowers.size());
+    for (size_t i = 0; i < flowers.size(); ++i) {
+        recordFlower(i);
+    }
+    buildGrids();
+}
+
+void GamePlayState::recordFlower(size_t index) {
+    const Flower& flower = *flowers[index];
+    flowerEntries[index] = {flower.getPosition()[0], flower.getPosition()[1], flower.radius(),
+                            static_cast<std::uint32_t>(index)};
+    flowerQuiet[index] = flower.ignoresHits() ? 1 : 0;
+}
+
+void GamePlayState::buildGrids() {
+    respondingEntries.clear();
+    bulletEntries.clear();
+    // The bullets need every flower that one of them may touch, including those that ignore
+    // hits (they still swallow the bullet): those whose centre lies within their radius plus
+    // the bullet's reach of the bullets' bounding box (plus a unit for the rounding of the
+    // distance). Every other flower lies farther than that from each bullet along x or y.
+    float box[4] = {0.0f, 0.0f, -1.0f, -1.0f};
+    if (!bullets.empty()) {
+        const float* first = bullets.front()->getPosition();
+        box[0] = box[2] = first[0];
+        box[1] = box[3] = first[1];
+        for (const std::shared_ptr<PlayerBullet>& bullet : bullets) {
+            box[0] = std::min(box[0], bullet->getPosition()[0]);
+            box[1] = std::min(box[1], bullet->getPosition()[1]);
+            box[2] = std::max(box[2], bullet->getPosition()[0]);
+            box[3] = std::max(box[3], bullet->getPosition()[1]);
+        }
+    }
+    const bool anyBullet = !bullets.empty();
+    for (const FlowerGrid::Entry& entry : flowerEntries) {
+        // A flower that ignores hits now keeps ignoring them through both passes (only a hit
+        // changes it, and a hit on it changes nothing), so the rings need only the others.
+        if (flowerQuiet[entry.listIndex] == 0) {
+            respondingEntries.push_back(entry);
+        }
+        const float reach = entry.radius + kBulletReach + 1.0f;
+        if (anyBullet && !(entry.x < box[0] - reach || entry.x > box[2] + reach || entry.y < box[1] - reach ||
+                           entry.y > box[3] + reach)) {
+            bulletEntries.push_back(entry);
+        }
+    }
+    flowerGrid.rebuildFrom(bulletEntries);
+}
+
 void GamePlayState::passBullets() {
-    constexpr float kReach = kMaxFlowerRadius + kBulletReach;
+    // Widened by a unit: the box bounds a single-precision distance.
+    const float reach = flowerGrid.getMaxRadius() + kBulletReach + 1.0f;
     constexpr std::uint32_t kNone = UINT32_MAX;
     for (size_t b = bullets.size(); b-- > 0;) {
         const float* bulletPosition = bullets[b]->getPosition();
@@ -217,8 +316,8 @@ void GamePlayState::passBullets() {
         // either offset, so no flower outside the box can be touched.
         std::uint32_t first = kNone;
         flowerGrid.forEachInBox(
-            bulletPosition[0] - kReach, bulletPosition[1] - kReach, bulletPosition[0] + kReach,
-            bulletPosition[1] + kReach, [&](const FlowerGrid::Entry& entry) {
+            bulletPosition[0] - reach, bulletPosition[1] - reach, bulletPosition[0] + reach,
+            bulletPosition[1] + reach, [&](const FlowerGrid::Entry& entry) {
                 const float flowerPosition[2] = {entry.x, entry.y};
                 if (entry.listIndex < first &&
                     entry.radius + kBulletReach > distanceBetween(flowerPosition, bulletPosition)) {
@@ -228,44 +327,74 @@ void GamePlayState::passBullets() {
         if (first == kNone) {
             continue;
         }
-        Flower& flower = *flowers[first];
-        if (flower.hit(*this)) {
-            answerHit(flower);
-        }
+        hitFlower(first);
         blobs.spawnAt(bulletPosition);
         bullets.erase(bullets.begin() + static_cast<std::ptrdiff_t>(b));
     }
 }
 
 void GamePlayState::passRings() {
-    // Rings appended while the pass runs are tested in the same pass: the count is read
-    // again for every ring, and the ring's values are copied because appending may move it.
+    // The rings are read from their compact copy; rings appended since (by the bullet pass
+    // or this one) are tested in the same pass (the count is read again for every ring) and
+    // copied as they come.
+    //
+    // The rings' grid is built only when there are rings (the initial field often has none).
+    if (rings.empty()) {
+        return;
+    }
+    ringGrid.rebuildFrom(respondingEntries);
+    // Where a pass looks: every flower radius in the grid, widened by a unit either way.
+    const float minFlowerRadius = ringGrid.getMinRadius() - kRingBand - 1.0f;
+    const float maxFlowerRadius = ringGrid.getMaxRadius() + kRingBand + 1.0f;
     for (size_t r = 0; r < rings.size(); ++r) {
-        const float centre[2] = {rings[r]->getPosition()[0], rings[r]->getPosition()[1]};
-        const float ringRadius = rings[r]->getRadius();
-        // Which flowers the ring's edge crosses does not depend on the hits, so they are found
-        // first and then hit in list order.
-        ringHits.clear();
-        const float inner = ringRadius + kMinFlowerRadius - kRingBand - 1.0f;
-        const float outer = ringRadius + kMaxFlowerRadius + kRingBand + 1.0f;
-        flowerGrid.forEachNearAnnulus(
-            centre[0], centre[1], inner, outer, [&](const FlowerGrid::Entry& entry) {
-                const auto lo =
-                    static_cast<float>(static_cast<double>(entry.radius) + ringRadius - kRingBand);
-                const float hi = lo + 2.0f * kRingBand;
-                const float flowerPosition[2] = {entry.x, entry.y};
-                const float distance = distanceBetween(flowerPosition, centre);
-                if (lo < distance && distance < hi) {
-                    ringHits.push_back(entry.listIndex);
-                }
-            });
-        std::sort(ringHits.begin(), ringHits.end());
-        for (const std::uint32_t index : ringHits) {
-            Flower& flower = *flowers[index];
-            if (flower.hit(*this)) {
-                answerHit(flower);
-            }
+        if (r >= ringScratch.size()) {
+            ringScratch.push_back(scratchOf(*rings[r]));
         }
+        const RingScratch ring = ringScratch[r];
+        const float centre[2] = {ring.x, ring.y};
+        // Which flowers the ring's edge crosses does not depend on the hits, so they are found
+        // first and then hit in list order. A flower that a hit would leave as it is does not
+        // need one: a hit changes only the flower hit, so it stays that way for this ring.
+        ringHits.clear();
+        const RingBand anyFlower =
+            RingBand::covering(ringGrid.getMinRadius(), ringGrid.getMaxRadius(), ring.radius);
+        ringGrid.forEachRunNearAnnulus(centre[0], centre[1], ring.radius + minFlowerRadius,
+                                       ring.radius + maxFlowerRadius,
+                                       [&](const FlowerGrid::Entry* entry, const FlowerGrid::Entry* last) {
+                                           for (; entry != last; ++entry) {
+                                               const float flowerPosition[2] = {entry->x, entry->y};
+                                               const float s = squaredDistance(flowerPosition, centre);
+                                               if (anyFlower.excludes(s)) {
+                                                   continue;
+                                               }
+                                               if (RingBand(entry->radius, ring.radius).contains(s) &&
+                                                   flowerQuiet[entry->listIndex] == 0) {
+                                                   ringHits.push_back(entry->listIndex);
+                                               }
+                                           }
+                                       });
+        if (ringHits.size() > 1) {
+            std::sort(ringHits.begin(), ringHits.end());
+        }
+        for (const std::uint32_t index : ringHits) {
+            hitFlower(index);
+        }
+    }
+}
+
+GamePlayState::RingScratch GamePlayState::scratchOf(const FlowerRing& ring) {
+    return {ring.getPosition()[0], ring.getPosition()[1], ring.getRadius()};
+}
+
+void GamePlayState::hitFlower(std::uint32_t index) {
+    if (flowerQuiet[index] != 0) {
+        return;
+    }
+    Flower& flower = *flowers[index];
+    const bool accepted = flower.hit(*this);
+    flowerQuiet[index] = flower.ignoresHits() ? 1 : 0;
+    if (accepted) {
+        answerHit(flower);
     }
 }
 

@@ -115,11 +115,23 @@ public:
     [[nodiscard]] std::shared_ptr<PostcardWriter>& getPostcards() { return postcards; }
 
 private:
-    // The passes over a grid of the flowers built since the flower list last changed.
+    // Takes the flowers' positions, radii and whether they ignore hits (Flower::ignoresHits)
+    // and builds the grids of the passes; nothing in the flower list may change until the
+    // passes have run.
+    void snapshotFlowers();
+    // The snapshot entry of the flower at `index` in the list.
+    void recordFlower(size_t index);
+    // The bullets' grid and the entries of the rings' grid (built by passRings when there
+    // are rings) from the snapshot and the bullets' positions.
+    void buildGrids();
+    // The passes over the grids of the last snapshot.
     void passBullets();
     void passRings();
     // The application's drawing-area size; zero without an application.
     [[nodiscard]] const float* drawingAreaSize();
+    // A bullet or ring reaches the flower at `index` in the list: its hit, and when that is
+    // accepted, its ring and note. Skips a flower known to ignore hits (nothing would change).
+    void hitFlower(std::uint32_t index);
     // A flower accepted a hit: its ring and its distance note.
     void answerHit(const Flower& flower);
     void playDirectionNote(const float direction[2], const float where[2]);
@@ -135,9 +147,26 @@ private:
     std::shared_ptr<ThrumvaleSounder> music;
     // The most flowers seeds may bring the world to: as many as the planted field had.
     size_t flowerLimit = 0;
-    // Where the flowers are, for the passes; the order of their hits is still list order.
+    // Where the flowers are, for the passes; the order of their hits is still list order. The
+    // bullets look in a grid of the flowers near them, the rings in one of the flowers that a
+    // hit would change.
     FlowerGrid flowerGrid;
-    // Scratch list of the flowers one ring hits, kept to avoid allocating every step.
+    FlowerGrid ringGrid;
+    // The snapshot in list order and per flower 1 when a hit would change nothing (kept up to
+    // date by the passes' hits); the entries of the two grids.
+    std::vector<FlowerGrid::Entry> flowerEntries;
+    std::vector<std::uint8_t> flowerQuiet;
+    std::vector<FlowerGrid::Entry> respondingEntries;
+    std::vector<FlowerGrid::Entry> bulletEntries;
+    // Scratch lists of the ring pass, kept to avoid allocating every step: the rings' centres
+    // and radii in list order (taken when the rings step), and the flowers one ring hits.
+    struct RingScratch {
+        float x;
+        float y;
+        float radius;
+    };
+    static RingScratch scratchOf(const FlowerRing& ring);
+    std::vector<RingScratch> ringScratch;
     std::vector<std::uint32_t> ringHits;
     int directionNoteCount = 0;
     int distanceNoteCount = 0;

@@ -944,6 +944,102 @@ TEST_F(GamePlayState, UpdateMatchesAScanOfTheWholeLists) {
     EXPECT_EQ(grid.nextDraw, scan.nextDraw);
 }
 
+TEST_F(GamePlayState, CrowdedFieldsMatchAScanOfTheWholeLists) {
+    // Fields far denser than the initial one, where chains run through hundreds of rings at
+    // once: every step, the same flowers are rung in the same order (the rings born in a step
+    // are those of radius 0, in list order; each came with one note), and the world ends the
+    // same.
+    struct Field {
+        int flowers;
+        float side;
+        int steps;
+        int bulletEvery;
+        // Share of flowers whose seed is ripe, and of those still in their cooldown.
+        float ripe;
+        float cooling;
+    };
+    const Field fields[] = {
+        {1500, 1500.0f, 240, 5, 0.2f, 0.3f},
+        {2000, 3000.0f, 150, 3, 0.05f, 0.0f},
+        {600, 300.0f, 150, 7, 0.5f, 0.6f},
+    };
+    struct Run {
+        std::vector<float> bornRings;
+        std::vector<int> notesPerStep;
+        std::vector<float> flowerState;
+        std::vector<float> seedState;
+        float nextDraw = 0.0f;
+    };
+    for (const Field& field : fields) {
+        const auto play = [&](bool reference) {
+            auto state = emptyState(2718);
+            unsigned int lcg = 777u;
+            const auto nextUnit = [&lcg]() {
+                lcg = lcg * 1664525u + 1013904223u;
+                return static_cast<float>(lcg >> 8) / 16777216.0f;
+            };
+            const float corner = 12800.0f - field.side / 2.0f;
+            for (int i = 0; i < field.flowers; ++i) {
+                auto flower =
+                    addFlower(*state, corner + field.side * nextUnit(), corner + field.side * nextUnit(),
+                              static_cast<int>(nextUnit() * 8.0f));
+                // Some flowers change stage (and radius) during the run.
+                flower->setStage(flower->getStage(), 0.9f + 0.1f * nextUnit());
+                if (nextUnit() < field.ripe) {
+                    flower->setSeedCountdown(-nextUnit());
+                }
+                if (nextUnit() < field.cooling) {
+                    flower->setHitCooldown(90.0f * nextUnit());
+                }
+            }
+            Run run;
+            for (int step = 0; step < field.steps; ++step) {
+                if (step % field.bulletEvery == 0 && !state->getFlowers().empty()) {
+                    const auto& target = state->getFlowers()[static_cast<size_t>(nextUnit() * 10000.0f) %
+                                                             state->getFlowers().size()];
+                    addBullet(*state, target->getPosition()[0] - 20.0f, target->getPosition()[1]);
+                }
+                const int notesBefore = state->getDistanceNoteCount();
+                if (reference) {
+                    referenceUpdate(*state);
+                } else {
+                    state->update();
+                }
+                int born = 0;
+                for (const auto& ring : state->getRings()) {
+                    if (ring->getRadius() == 0.0f) {
+                        run.bornRings.insert(run.bornRings.end(),
+                                             {ring->getPosition()[0], ring->getPosition()[1]});
+                        ++born;
+                    }
+                }
+                // The reference makes no notes: it counts the rings it makes instead.
+                run.notesPerStep.push_back(reference ? born : state->getDistanceNoteCount() - notesBefore);
+            }
+            for (const auto& flower : state->getFlowers()) {
+                run.flowerState.insert(run.flowerState.end(),
+                                       {flower->getPosition()[0], flower->getPosition()[1],
+                                        flower->getGrowth(), static_cast<float>(flower->getStage()),
+                                        flower->getHitCooldown(), flower->getSeedCountdown()});
+            }
+            for (const auto& seed : state->getSeeds()) {
+                run.seedState.insert(run.seedState.end(),
+                                     {seed->getPosition()[0], seed->getPosition()[1], seed->getLife()});
+            }
+            run.nextDraw = GameRandom::next01();
+            return run;
+        };
+        const Run grid = play(false);
+        const Run scan = play(true);
+        EXPECT_EQ(grid.bornRings, scan.bornRings) << field.flowers;
+        EXPECT_EQ(grid.notesPerStep, scan.notesPerStep) << field.flowers;
+        EXPECT_GT(*std::max_element(scan.notesPerStep.begin(), scan.notesPerStep.end()), 30) << field.flowers;
+        EXPECT_EQ(grid.flowerState, scan.flowerState) << field.flowers;
+        EXPECT_EQ(grid.seedState, scan.seedState) << field.flowers;
+        EXPECT_EQ(grid.nextDraw, scan.nextDraw) << field.flowers;
+    }
+}
+
 }  // namespace
 
 namespace {
