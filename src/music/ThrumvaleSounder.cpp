@@ -138,9 +138,16 @@ void ThrumvaleSounder::renderBlock(float* output, int frames) {
     const size_t samples = 2 * static_cast<size_t>(frames);
     std::fill(output, output + samples, 0.0f);
     std::fill(distanceBuffer.begin(), distanceBuffer.begin() + static_cast<std::ptrdiff_t>(samples), 0.0f);
-    directionVoices.process(output, frames);
+    // Both groups' voices share the vector lanes; the direction voices add into the output, which
+    // then goes through the echo, the distance voices into their own buffer.
+    std::array<SimpleSynth*, PolyphonicSynth::kNumVoices> directionSounding;
+    std::array<SimpleSynth*, PolyphonicSynth::kNumVoices> distanceSounding;
+    const SimpleSynth::VoiceGroup groups[] = {
+        directionVoices.soundingVoices(directionSounding, output),
+        distanceVoices.soundingVoices(distanceSounding, distanceBuffer.data()),
+    };
+    SimpleSynth::renderGroups(groups, 2, frames);
     directionEcho.process(output, frames);
-    distanceVoices.process(distanceBuffer.data(), frames);
     for (size_t j = 0; j < samples; ++j) {
         output[j] += distanceBuffer[j];
     }
