@@ -88,6 +88,10 @@ public:
     // Filters one sample. Non-finite values inside the filter reset its state to zero and
     // the filter carries on.
     inline float process(float input);
+    // The same step on a state held elsewhere, with its coefficients already set. `Layout`
+    // only keeps the instances of differently built files apart (VoiceLanes).
+    template <typename Layout = void>
+    static float step(State<double>& state, float input);
 
     [[nodiscard]] double getCutoff() const { return state.cutoff; }
     [[nodiscard]] double getResonance() const { return state.resonance; }
@@ -96,8 +100,6 @@ public:
     void setState(const State<double>& newState) { state = newState; }
 
 private:
-    inline void resetState();
-
     State<double> state;
 };
 
@@ -107,23 +109,27 @@ inline void LadderFilter::setCutoffAndResonance(double newCutoff, double newReso
     state.updateCoefficients();
 }
 
-inline void LadderFilter::resetState() {
-    state.y1 = state.y2 = state.y3 = state.y4 = 0.0;
-    state.oldx = state.oldy1 = state.oldy2 = state.oldy3 = 0.0;
+inline float LadderFilter::process(float input) {
+    return step(state, input);
 }
 
-inline float LadderFilter::process(float input) {
+template <typename Layout>
+inline float LadderFilter::step(State<double>& state, float input) {
+    const auto reset = [&state] {
+        state.y1 = state.y2 = state.y3 = state.y4 = 0.0;
+        state.oldx = state.oldy1 = state.oldy2 = state.oldy3 = 0.0;
+    };
     state.feedBack(static_cast<double>(input));
     if (state.x == -INFINITY) {
-        resetState();
+        reset();
     }
     state.runPoles();
     if (std::isnan(state.y4)) {
-        resetState();
+        reset();
     }
     state.clipOutput();
     if (std::isinf(state.y4)) {
-        resetState();
+        reset();
     }
     state.shift();
     return static_cast<float>(state.y4);
@@ -158,6 +164,12 @@ public:
         state.resonance = __builtin_convertvector(newResonance, Double);
         state.updateCoefficients();
     }
+
+    // The coefficients of lane v, as the last setCutoffAndResonance made them.
+    [[nodiscard]] double cutoffOf(int v) const { return state.cutoff[v]; }
+    [[nodiscard]] double poleOf(int v) const { return state.p[v]; }
+    [[nodiscard]] double dampingOf(int v) const { return state.k[v]; }
+    [[nodiscard]] double feedbackOf(int v) const { return state.r[v]; }
 
     [[gnu::always_inline]] Float process(const Float& input) {
         const Double y1 = state.y1;

@@ -10,9 +10,9 @@
 // vector extension, whose element-wise arithmetic is IEEE single precision. A lane layout is a
 // small policy type: its lane count, its vector types and how it reads one table entry per
 // lane. `Portable<4>` needs nothing beyond the baseline instruction set (SSE2 on x86-64; other
-// processors split or map the lanes as their hardware allows); the AVX2 layout of eight lanes
-// lives in SimpleSynthAvx2.cpp, the one file built for AVX2. Twins take 256-bit values by
-// reference and are always inlined, so no vector crosses a call outside AVX code.
+// processors split or map the lanes as their hardware allows); the AVX2 layout (LanesAvx2.h)
+// is built only into VoiceLanesAvx2.cpp. Twins take 256-bit values by reference and are always
+// inlined, so no vector crosses a call outside AVX code.
 namespace lanes {
 
 // True when any lane of a comparison's mask is set: the sign bits in one instruction where

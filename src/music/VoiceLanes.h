@@ -7,18 +7,23 @@
 #include "src/music/VoiceFrame.h"
 #include "src/music/WavetableOscillator.h"
 
-// The lane renderer: up to 128 sounding voices (both of the game's groups together) rendered
-// side by side, a voice in each lane of a vector, so that one voice costs one vector pass and
-// eight cost the same. Voices are copied out into plain `Voice` records and back, so the
-// vector code touches no SimpleSynth and no inline function of another file.
+// The lane renderer: the sounding voices of both of the game's groups (up to 128) rendered
+// together on vector lanes. Two shapes, chosen by the number of voices:
+//   renderFew   one to three voices: a voice's successive frames side by side in the lanes
+//               for the oscillators, envelopes, filter coefficients and drive; only the
+//               filter's feedback runs frame by frame, the voices' chains interleaved;
+//   Pass        four or more: a voice in each lane, four at a time, the units' twins in step.
+// Voices are copied out into plain `Voice` records and back, so the vector code touches no
+// SimpleSynth and no inline function of another file.
 //
-// Two builds of one template: `renderAvx2` (eight lanes, AVX2 with fused multiply-add,
-// VoiceLanesAvx2.cpp, the one file built for AVX2) and `renderPortable` (four lanes, the
-// baseline instruction set). `render` takes AVX2 where the processor has it, asked once at
-// start-up, unless the portable path is forced (setPortableForced, or LUNNET_SYNTH_PORTABLE=1
-// in the environment at start-up). The paths agree within 1e-6 per sample; the portable path
-// gives exactly what SimpleSynth's scalar renderer gives. Tests: SimpleSynth and
-// ThrumvaleSounder (both paths against the plain arithmetic), VoiceLanes (paths side by side).
+// Two builds of the one template: `renderAvx2` (AVX2 table gathers and fused multiply-adds,
+// VoiceLanesAvx2.cpp, the one file built for AVX2) and `renderPortable` (the baseline
+// instruction set). `render` takes AVX2 where the processor has AVX2 and FMA, asked once at
+// start-up, unless the portable path is forced (setPortableForced, or LUNNET_SYNTH_PORTABLE=1 in
+// the environment at start-up). The paths agree within 1e-6 per sample and stay within 1e-6 of
+// the plain arithmetic on the game's music. Tests: SimpleSynth and ThrumvaleSounder (both
+// paths against the plain arithmetic), PolyphonicSynth (both paths against voice-by-voice
+// rendering, and recorded checksums), VoiceLanes (the AVX2 twins against the scalar steps).
 //
 // Audio thread; no allocation (the lanes live on the stack, about 40 kB).
 class VoiceLanes {
@@ -75,10 +80,34 @@ public:
     template <typename L>
     static void renderLanes(Voice* voices, int count, float* const* outputs, int frames);
 
+    // One to kFewVoices voices: a voice's successive frames side by side in the lanes for all
+    // but the filter, whose feedback runs frame by frame (the voices' filters interleaved).
+    static constexpr int kFewVoices = 3;
+    template <typename L>
+    static void renderFew(Voice* voices, int count, float* const* outputs, int frames);
+
 private:
     static constexpr int kChunkFrames = 64;
     template <typename L>
     struct Pass;
+    // One voice's frames of a chunk, for renderFew.
+    struct Frames {
+        alignas(64) float time[kChunkFrames];
+        alignas(64) float phase[kChunkFrames];
+        alignas(64) float detunedPhase[kChunkFrames];
+        alignas(64) float sound[kChunkFrames];
+        alignas(64) float amplitude[kChunkFrames];
+        alignas(64) float filtered[kChunkFrames];
+        alignas(64) double cutoff[kChunkFrames];
+        alignas(64) double p[kChunkFrames];
+        alignas(64) double k[kChunkFrames];
+        alignas(64) double r[kChunkFrames];
+        // Frames of the chunk the voice sounds in: 0 … sounding − 1.
+        int sounding = 0;
+    };
+    // The filter steps of N voices over `chunk` frames, their states held in registers.
+    template <typename L, int N>
+    static void filterFrames(Voice* voices, Frames* frameOf, int chunk);
 };
 
 // Up to L::kCount voices in lanes: their note values (the `setup` of voice::frame) and their
@@ -116,7 +145,11 @@ struct VoiceLanes::Pass {
         voices = first;
         used = count;
         for (int v = 0; v < count; ++v) {
-            const Voice& one = first[v];
+            loadLane(v, first[v]);
+        }
+    }
+    void loadLane(int v, const Voice& one) {
+        {
             duration[v] = one.duration;
             amplitude.load(v, one.amplitude, one.amplitudeShapes[0], one.amplitudeShapes[1]);
             filterEnvelope.load(v, one.filterEnvelope, one.filterEnvelopeShapes[0],
@@ -211,6 +244,10 @@ void VoiceLanes::renderLanes(Voice* voices, int count, float* const* outputs, in
     constexpr int kLanes = L::kCount;
     constexpr int kMaxPasses = (kMaxVoices + kLanes - 1) / kLanes;
     count = count < kMaxVoices ? count : kMaxVoices;
+    if (count <= kFewVoices) {
+        renderFew<L>(voices, count, outputs, frames);
+        return;
+    }
     Pass<L> passes[kMaxPasses];
     bool running[kMaxPasses] = {};
     const int passCount = (count + kLanes - 1) / kLanes;
@@ -267,5 +304,161 @@ void VoiceLanes::renderLanes(Voice* voices, int count, float* const* outputs, in
         if (running[p]) {
             passes[p].storeLive();
         }
+    }
+}
+
+template <typename L>
+void VoiceLanes::renderFew(Voice* voices, int count, float* const* outputs, int frames) {
+    using Float = typename L::Float;
+    constexpr int kLanes = L::kCount;
+    static_assert(kChunkFrames % kLanes == 0);
+    constexpr float kSecondsPerFrame = 1.0f / static_cast<float>(kSynthSampleRate);
+    constexpr float kLength = WavetableOscillator::kTableLengthF;
+
+    // Each voice's note values in every lane.
+    Pass<L> notes[kFewVoices];
+    Frames frameOf[kFewVoices];
+    for (int v = 0; v < count; ++v) {
+        for (int lane = 0; lane < kLanes; ++lane) {
+            notes[v].loadLane(lane, voices[v]);
+        }
+    }
+
+    for (int start = 0; start < frames; start += kChunkFrames) {
+        const int chunk = frames - start < kChunkFrames ? frames - start : kChunkFrames;
+        bool anySounding = false;
+        for (int v = 0; v < count; ++v) {
+            Voice& one = voices[v];
+            Frames& at = frameOf[v];
+            at.sounding = 0;
+            if (one.finished) {
+                continue;
+            }
+            // Times and phases, frame by frame, as the scalar voice steps them.
+            float time = one.time;
+            float phase = one.phase;
+            float detunedPhase = one.detunedPhase;
+            for (int i = 0; i < chunk; ++i) {
+                const float next = time + kSecondsPerFrame;
+                if (next > one.duration) {
+                    // This frame and the rest of the buffer get nothing from the voice.
+                    one.finished = true;
+                    time = next;
+                    break;
+                }
+                time = next;
+                at.time[i] = time;
+                at.phase[i] = phase;
+                at.detunedPhase[i] = detunedPhase;
+                at.sounding = i + 1;
+                phase += one.phaseStep;
+                if (phase > kLength) {
+                    phase -= kLength;
+                    phase = phase > kLength ? __builtin_fmodf(phase, kLength) : phase;
+                }
+                detunedPhase += one.detunedPhaseStep;
+                if (detunedPhase > kLength) {
+                    detunedPhase -= kLength;
+                    detunedPhase =
+                        detunedPhase > kLength ? __builtin_fmodf(detunedPhase, kLength) : detunedPhase;
+                }
+            }
+            one.time = time;
+            one.phase = phase;
+            one.detunedPhase = detunedPhase;
+            if (at.sounding == 0) {
+                continue;
+            }
+            anySounding = true;
+            // The lanes past the note's end repeat its last frame, so they compute finite values.
+            const int padded = (at.sounding + kLanes - 1) / kLanes * kLanes;
+            for (int i = at.sounding; i < padded; ++i) {
+                at.time[i] = at.time[at.sounding - 1];
+                at.phase[i] = at.phase[at.sounding - 1];
+                at.detunedPhase[i] = at.detunedPhase[at.sounding - 1];
+            }
+            // Everything but the filter, kLanes frames at a time.
+            Pass<L>& note = notes[v];
+            for (int i = 0; i < padded; i += kLanes) {
+                Float time4;
+                Float phase4;
+                Float detuned4;
+                __builtin_memcpy(&time4, at.time + i, sizeof(Float));
+                __builtin_memcpy(&phase4, at.phase + i, sizeof(Float));
+                __builtin_memcpy(&detuned4, at.detunedPhase + i, sizeof(Float));
+                note.oscillator.setPhases(phase4);
+                note.detuned.setPhases(detuned4);
+                const Float sound = voice::source(note, note.oscillator, note.detuned);
+                const Float amplitude = note.amplitude.at(time4);
+                note.filter.setCutoffAndResonance(voice::cutoff(note, time4), note.resonance);
+                __builtin_memcpy(at.sound + i, &sound, sizeof(Float));
+                __builtin_memcpy(at.amplitude + i, &amplitude, sizeof(Float));
+                for (int lane = 0; lane < kLanes; ++lane) {
+                    at.cutoff[i + lane] = note.filter.cutoffOf(lane);
+                    at.p[i + lane] = note.filter.poleOf(lane);
+                    at.k[i + lane] = note.filter.dampingOf(lane);
+                    at.r[i + lane] = note.filter.feedbackOf(lane);
+                }
+            }
+        }
+        if (!anySounding) {
+            break;
+        }
+        // The filters, frame by frame, the voices' feedback chains side by side.
+        switch (count) {
+            case 1:
+                filterFrames<L, 1>(voices, frameOf, chunk);
+                break;
+            case 2:
+                filterFrames<L, 2>(voices, frameOf, chunk);
+                break;
+            default:
+                filterFrames<L, 3>(voices, frameOf, chunk);
+                break;
+        }
+        // Drive, envelope and pan, kLanes frames at a time, into the voice's output.
+        for (int v = 0; v < count; ++v) {
+            const Frames& at = frameOf[v];
+            const Pass<L>& note = notes[v];
+            float* out = outputs[voices[v].output != 0 ? 1 : 0] + 2 * start;
+            for (int i = 0; i < at.sounding; i += kLanes) {
+                Float filtered;
+                Float amplitude;
+                __builtin_memcpy(&filtered, at.filtered + i, sizeof(Float));
+                __builtin_memcpy(&amplitude, at.amplitude + i, sizeof(Float));
+                Float left;
+                Float right;
+                voice::output(note, filtered, amplitude, left, right);
+                const int lanes = at.sounding - i < kLanes ? at.sounding - i : kLanes;
+                for (int lane = 0; lane < lanes; ++lane) {
+                    out[2 * (i + lane)] += left[lane];
+                    out[2 * (i + lane) + 1] += right[lane];
+                }
+            }
+        }
+    }
+}
+
+template <typename L, int N>
+void VoiceLanes::filterFrames(Voice* voices, Frames* frameOf, int chunk) {
+    LadderFilter::State<double> state[N];
+    for (int v = 0; v < N; ++v) {
+        state[v] = voices[v].filter;
+    }
+    for (int i = 0; i < chunk; ++i) {
+        for (int v = 0; v < N; ++v) {
+            Frames& at = frameOf[v];
+            if (i < at.sounding) {
+                state[v].cutoff = at.cutoff[i];
+                state[v].resonance = static_cast<double>(voices[v].resonance);
+                state[v].p = at.p[i];
+                state[v].k = at.k[i];
+                state[v].r = at.r[i];
+                at.filtered[i] = LadderFilter::step<L>(state[v], at.sound[i]);
+            }
+        }
+    }
+    for (int v = 0; v < N; ++v) {
+        voices[v].filter = state[v];
     }
 }

@@ -8,11 +8,7 @@
 #include "src/music/LanesAvx2.h"
 
 void VoiceLanes::renderAvx2(Voice* voices, int count, float* const* outputs, int frames) {
-    if (count <= Avx2Narrow::kCount) {
-        renderLanes<Avx2Narrow>(voices, count, outputs, frames);
-    } else {
-        renderLanes<Avx2>(voices, count, outputs, frames);
-    }
+    renderLanes<Avx2>(voices, count, outputs, frames);
 }
 
 #endif

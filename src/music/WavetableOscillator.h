@@ -115,6 +115,8 @@ public:
         squareTable[lane] = squareOffset;
     }
     [[nodiscard]] float phaseOf(int lane) const { return phase[lane]; }
+    // Reads at given positions (one voice's successive frames, say) without stepping.
+    void setPhases(const Float& phases) { phase = phases; }
 
     [[gnu::always_inline]] Float blend(const Float& squareAmount) const {
         Position at = position();

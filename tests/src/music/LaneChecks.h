@@ -3,7 +3,7 @@
 // Checks that each unit's vector twin computes what its scalar step computes, for any lane
 // layout L (Lanes.h): bit for bit where the layout rounds as the scalar code does (`tolerance`
 // 0), else within `tolerance` (the AVX2 layout fuses multiply-adds). Lane v of a case takes
-// case[v % 4], so every lane of an eight-lane layout is checked too. The filter is compared one
+// case[v % 4], so a wider layout is checked in every lane too. The filter is compared one
 // step at a time from equal states, so rounding differences cannot grow through its feedback.
 #include <gtest/gtest.h>
 

@@ -246,8 +246,8 @@ TEST_F(ThrumvaleSounderTest, LongRequestsRenderTheSameAsShortOnes) {
     EXPECT_GT(loudest, 0.0f);
 }
 
-// The whole mix against the plain oracle over several seconds with both groups busy, on each
-// path of the lane renderer.
+// The whole mix against the plain oracle over several seconds, with both groups busy and then
+// with a few voices, on each path of the lane renderer.
 TEST_F(ThrumvaleSounderTest, MatchesThePlainArithmetic) {
     write("c.txt", pitchFile(kScale));
     for (bool portable : lanechecks::portableChoices()) {
@@ -262,8 +262,9 @@ TEST_F(ThrumvaleSounderTest, MatchesThePlainArithmetic) {
         double worst = 0.0;
         int counter = 0;
         for (int b = 0; b < blocks; ++b) {
-            // Up to 130 requests a block: the groups fill up and drop notes, as in a busy game.
-            const int requests = b < blocks / 2 ? 130 : 3;
+            // Up to 130 requests a block: the groups fill up and drop notes, as in a busy game;
+            // then a note now and then, so that one to three voices of both groups sound together.
+            const int requests = b < blocks / 3 ? 130 : (b % 5 == 0 ? 1 : 0);
             for (int n = 0; n < requests; ++n) {
                 ++counter;
                 const float direction = static_cast<float>(counter % 97) / 97.0f;
@@ -498,7 +499,7 @@ TEST_F(ThrumvaleSounderTest, RendersTheRecordedSamples) {
             hash.add(buffer.data(), 2 * static_cast<size_t>(frames) * sizeof(float));
         }
         EXPECT_EQ(checksum::hex(hash.get()),
-                  checksum::hex(portable ? 0x9e16031f7c09802d : 0x09977203bdca2494))
+                  checksum::hex(portable ? 0x9e16031f7c09802d : 0x6845b77b76534a88))
             << (portable ? "portable" : "AVX2");
     }
 }

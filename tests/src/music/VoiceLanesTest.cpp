@@ -1,4 +1,4 @@
-// The AVX2 lane layouts of every unit against the scalar steps. This file is built with AVX2 and
+// The AVX2 lane layout of every unit against the scalar steps. This file is built with AVX2 and
 // FMA (tests/CMakeLists.txt), as the renderer's AVX2 file is, and runs its checks only where the
 // processor has both; the four portable lanes are checked in each unit's own suite.
 #include <gtest/gtest.h>
@@ -20,13 +20,9 @@ TEST(VoiceLanes, AvxLanesOfEachUnitMatchTheScalarStep) {
     }
     constexpr float kTolerance = 1e-6f;
     lanechecks::oscillatorLanes<Avx2>(kTolerance);
-    lanechecks::oscillatorLanes<Avx2Narrow>(kTolerance);
     lanechecks::envelopeLanes<Avx2>(kTolerance);
-    lanechecks::envelopeLanes<Avx2Narrow>(kTolerance);
     lanechecks::driveLanes<Avx2>(kTolerance);
-    lanechecks::driveLanes<Avx2Narrow>(kTolerance);
     lanechecks::filterLanes<Avx2>(kTolerance);
-    lanechecks::filterLanes<Avx2Narrow>(kTolerance);
 }
 #endif
 
