@@ -3,10 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#if defined(__SSE__)
-#include <xmmintrin.h>
-#endif
-
+#include "src/music/DenormalsFlushed.h"
 #include "src/music/VoiceFrame.h"
 
 namespace {
@@ -15,28 +12,6 @@ using voice::kCutoffSpanHz;
 using voice::kCutoffTopHz;
 using voice::kDetuneFactor;
 using voice::kLevelScale;
-
-// Denormal numbers flushed to zero (and read as zero) for the life of the object, on x86 where
-// the control register says so; the register is restored afterwards. Decaying filters and
-// envelopes would otherwise take the processor's slow path near silence.
-class DenormalsFlushed {
-public:
-#if defined(__SSE__)
-    DenormalsFlushed() : saved(_mm_getcsr()) {
-        _mm_setcsr(saved | kFlushToZero | kDenormalsAreZero);
-    }
-    ~DenormalsFlushed() {
-        _mm_setcsr(saved);
-    }
-    DenormalsFlushed(const DenormalsFlushed&) = delete;
-    DenormalsFlushed& operator=(const DenormalsFlushed&) = delete;
-
-private:
-    static constexpr unsigned kFlushToZero = 0x8000;
-    static constexpr unsigned kDenormalsAreZero = 0x0040;
-    unsigned saved;
-#endif
-};
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 
 #include "engine/helper/DebugLog.h"
 #include "engine/helper/FilePath.h"
+#include "src/music/DenormalsFlushed.h"
 
 namespace {
 
@@ -122,6 +123,8 @@ void ThrumvaleSounder::startRequestedNotes() {
 }
 
 void ThrumvaleSounder::process(const float* /*input*/, float* output, int frames) {
+    // The voices, and the echo as it dies away.
+    const DenormalsFlushed flushed;
     startRequestedNotes();
     if (output == nullptr) {
         return;

@@ -25,7 +25,7 @@
 // paths against the plain arithmetic), PolyphonicSynth (both paths against voice-by-voice
 // rendering, and recorded checksums), VoiceLanes (the AVX2 twins against the scalar steps).
 //
-// Audio thread; no allocation (the lanes live on the stack, about 40 kB).
+// Audio thread; no allocation (the lanes live on the stack, some tens of kB).
 class VoiceLanes {
 public:
     static constexpr int kMaxVoices = 128;

@@ -158,8 +158,8 @@ TEST(PolyphonicSynth, RendersAsVoiceAfterVoice) {
 }
 
 // Fixed renders, pinned bit for bit by checksums: several parameter sets (raw and mapped), one
-// to eight notes with and without delays, each set rendered by the group (four voices at a
-// time in lanes) and voice by voice, two notes per voice so phases and filters carry over.
+// to eight notes with and without delays, each set rendered by the group (in lanes, on each
+// path) and voice by voice, two notes per voice so phases and filters carry over.
 TEST(PolyphonicSynth, RendersTheRecordedSamples) {
     if (checksum::tablesChecksum() != checksum::kRecordedTables) {
         GTEST_SKIP() << "wave tables " << checksum::hex(checksum::tablesChecksum())
