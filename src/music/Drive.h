@@ -1,20 +1,15 @@
 #pragma once
 
-#include <algorithm>
-#include <array>
-#include <bit>
-#include <cmath>
-#include <cstdint>
-
-#include "src/music/FourLanes.h"
+#include "src/music/Lanes.h"
 
 // Drive stage: a gain (1…4 in the game's presets) into a tanh soft clip, so the output stays
 // inside −1…1.
 //
-// tanh is rounded to single precision but computed in double precision from an inline
-// exponential (the library's float tanh goes through a slow expm1 and a call that spills every
-// register; it dominated the voice's cost). It agrees with the library's tanh to a float's last
-// place (near zero, where 1 − 2 / (e^2x + 1) cancels, to 1e-12 absolute).
+// tanh is a rational approximation in single precision: an odd polynomial of degree 13 over an
+// even one of degree 6, with the input held to ±7.9053 (where tanh is 1 − 3e-7). Its error
+// against tanh is below 4e-7 everywhere (below 1e-6 is the bound the tests pin, on a dense
+// sweep of the range the drive reaches), it costs one division, and the same arithmetic runs
+// on one value and on lanes. Not a number stays not a number.
 class Drive {
 public:
     Drive() = default;
@@ -23,83 +18,45 @@ public:
     [[nodiscard]] inline float process(float input) const { return softClip(gain * input); }
     [[nodiscard]] float getGain() const { return gain; }
 
-    static inline float softClip(float x);
+    // tanh on one value (float) or on lanes.
+    template <typename Float>
+    [[gnu::always_inline]] static Float softClip(Float x);
 
-    // The pieces of e^y for 0 ≤ y ≤ 40 that both steps use: e^y = 2^(m/64) × e^f with
-    // m = round(y × 64 / ln 2) and |f| ≤ ln 2 / 128; 2^(m/64) from a 64-entry table and the
-    // exponent bits, e^f from its Taylor series to f^5/120 (relative error below 1e-15 there).
-    static constexpr double kLargest = 40.0;  // tanh is 1 in double precision from 2|x| = 40 on
-    static constexpr double kSixtyFourOverLn2 = 92.33248261689366;
-    static constexpr double kLn2OverSixtyFour = 0.010830424696249145;
-    // e^f into `result` (an out-parameter: a 256-bit value returned outside AVX code would
-    // change the calling convention).
-    template <typename Double>
-    [[gnu::always_inline]] static void series(const Double& f, Double& result) {
-        result = 1.0 + f * (1.0 + f * (0.5 + f * (1.0 / 6.0 + f * (1.0 / 24.0 + f * (1.0 / 120.0)))));
-    }
-    // 2^(j/64) for j = 0 … 63.
-    static const std::array<double, 64> kExp2Sixtyfourths;
+    // Beyond this, tanh is 1 to within the approximation's error.
+    static constexpr float kClamp = 7.90531110763549805f;
 
 private:
     float gain = 1.0f;
 };
 
-inline float Drive::softClip(float x) {
-    if (std::isnan(x)) {
-        return x;
-    }
-    // tanh|x| = 1 − 2 / (e^y + 1) with y = 2|x|.
-    const double y = std::min(2.0 * std::fabs(static_cast<double>(x)), kLargest);
-    const int m = static_cast<int>(y * kSixtyFourOverLn2 + 0.5);
-    const double f = y - static_cast<double>(m) * kLn2OverSixtyFour;
-    const auto scaleBits = static_cast<uint64_t>((m >> 6) + 1023) << 52;
-    double exponential;
-    series(f, exponential);
-    exponential = exponential * kExp2Sixtyfourths[m & 63] * std::bit_cast<double>(scaleBits);
-    const double magnitude = 1.0 - 2.0 / (exponential + 1.0);
-    return static_cast<float>(x < 0.0f ? -magnitude : magnitude);
+template <typename Float>
+inline Float Drive::softClip(Float x) {
+    // Comparisons leave a value that is not a number untouched.
+    x = x > kClamp ? lanes::splat<Float>(kClamp) : x;
+    x = x < -kClamp ? lanes::splat<Float>(-kClamp) : x;
+    const Float x2 = x * x;
+    Float numerator = x2 * -2.76076847742355e-16f + 2.00018790482477e-13f;
+    numerator = numerator * x2 + -8.60467152213735e-11f;
+    numerator = numerator * x2 + 5.12229709037114e-08f;
+    numerator = numerator * x2 + 1.48572235717979e-05f;
+    numerator = numerator * x2 + 6.37261928875436e-04f;
+    numerator = numerator * x2 + 4.89352455891786e-03f;
+    Float denominator = x2 * 1.19825839466702e-06f + 1.18534705686654e-04f;
+    denominator = denominator * x2 + 2.26843463243900e-03f;
+    denominator = denominator * x2 + 4.89352518554385e-03f;
+    return x * numerator / denominator;
 }
 
-#ifdef LUNNET_FOUR_LANES
-
-// Four Drives in lanes, the same operations in the same order; lanes that are not a number
-// pass through as the scalar step passes them.
-class Drive4 {
+// Drives in the lanes of layout L (Lanes.h), the scalar step's arithmetic on each lane.
+template <typename L>
+class DriveLanes {
 public:
-    using Float4 = lanes::Float4;
-    using Int4 = lanes::Int4;
-    using Double4 = lanes::Double4;
-    using Long4 = lanes::Long4;
+    using Float = typename L::Float;
 
-    void load(int lane, const Drive& one) { gain[lane] = one.getGain(); }
+    void load(int lane, float gainIn) { gain[lane] = gainIn; }
 
-    [[gnu::always_inline]] Float4 process(Float4 input) const {
-        const Float4 x = gain * input;
-        const Double4 wide = __builtin_convertvector(x, Double4);
-        const Double4 magnitudeIn = (Double4)((Long4)wide & INT64_MAX);
-        const Double4 zero = {};
-        Double4 y = 2.0 * magnitudeIn;
-        y = Drive::kLargest < y ? zero + Drive::kLargest : y;
-        y = y == y ? y : zero;
-        const Int4 m = __builtin_convertvector(y * Drive::kSixtyFourOverLn2 + 0.5, Int4);
-        const Double4 f = y - __builtin_convertvector(m, Double4) * Drive::kLn2OverSixtyFour;
-        const Int4 j = m & 63;
-        const Double4 power = {Drive::kExp2Sixtyfourths[static_cast<size_t>(j[0])],
-                               Drive::kExp2Sixtyfourths[static_cast<size_t>(j[1])],
-                               Drive::kExp2Sixtyfourths[static_cast<size_t>(j[2])],
-                               Drive::kExp2Sixtyfourths[static_cast<size_t>(j[3])]};
-        const Long4 scaleBits = (__builtin_convertvector((m >> 6) + 1023, Long4)) << 52;
-        Double4 exponential;
-        Drive::series(f, exponential);
-        exponential = exponential * power * (Double4)scaleBits;
-        const Double4 magnitude = 1.0 - 2.0 / (exponential + 1.0);
-        const Float4 narrow = __builtin_convertvector(magnitude, Float4);
-        const Float4 driven = x < 0.0f ? -narrow : narrow;
-        return x == x ? driven : x;
-    }
+    [[gnu::always_inline]] Float process(const Float& input) const { return Drive::softClip(gain * input); }
 
 private:
-    Float4 gain{};
+    Float gain{};
 };
-
-#endif

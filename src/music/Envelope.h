@@ -1,6 +1,6 @@
 #pragma once
 
-#include "src/music/FourLanes.h"
+#include "src/music/Lanes.h"
 
 // Attack–hold–release envelope over one note: rises from 0 to 1 over the attack, holds 1, and
 // falls to 0 over the release, which ends with the note. Each ramp is shaped by the curve
@@ -30,6 +30,10 @@ public:
     static Segments makeSegments(float attackFraction, float releaseFraction, float duration);
     // Envelope value 0…1 at `time`; `attackShape` and `releaseShape` are curve constants q.
     static inline float at(const Segments& segments, float time, float attackShape, float releaseShape);
+    // The same on one value or on lanes (EnvelopeLanes).
+    template <typename Float>
+    static Float valueAt(Float time, Float attack, Float inverseAttack, Float releaseStart, Float release,
+                         Float inverseRelease, Float attackShape, Float releaseShape);
 
     Envelope() = default;
     Envelope(const Segments& segments, float attackShape, float releaseShape)
@@ -48,55 +52,55 @@ private:
 };
 
 inline float Envelope::at(const Segments& segments, float time, float attackShape, float releaseShape) {
-    if (time < segments.attack) {
-        return curve(time * segments.inverseAttack, attackShape);
-    }
-    if (time < segments.releaseStart) {
-        return 1.0f;
-    }
-    // A release of zero length has nothing left to play (and its position would be 0 × ∞).
-    if (!(segments.release > 0.0f)) {
-        return 0.0f;
-    }
-    return 1.0f - curve((time - segments.releaseStart) * segments.inverseRelease, releaseShape);
+    return valueAt(time, segments.attack, segments.inverseAttack, segments.releaseStart, segments.release,
+                   segments.inverseRelease, attackShape, releaseShape);
 }
 
-#ifdef LUNNET_FOUR_LANES
+// Only the ramp a lane is on is shaped, so each step divides once: its position (0 on the
+// hold, where no ramp is played) and its curve are chosen first.
+template <typename Float>
+[[gnu::always_inline]] inline Float Envelope::valueAt(Float time, Float attack, Float inverseAttack,
+                                                      Float releaseStart, Float release, Float inverseRelease,
+                                                      Float attackShape, Float releaseShape) {
+    const Float zero{};
+    const Float one = lanes::splat<Float>(1.0f);
+    // A release of zero length has nothing left to play (and its position would be 0 × ∞).
+    const Float releaseValue = release > 0.0f ? one : zero;
+    const Float releasePosition = release > 0.0f ? (time - releaseStart) * inverseRelease : zero;
+    const Float position =
+        time < attack ? time * inverseAttack : (time < releaseStart ? zero : releasePosition);
+    const Float shaped = curve(position, time < attack ? attackShape : releaseShape);
+    return time < attack ? shaped : (time < releaseStart ? one : releaseValue - shaped);
+}
 
-// Four Envelopes in lanes: every segment's value computed, each lane's own chosen.
-class Envelope4 {
+// Envelopes in the lanes of layout L (Lanes.h): the scalar step's arithmetic on each lane.
+template <typename L>
+class EnvelopeLanes {
 public:
-    using Float4 = lanes::Float4;
+    using Float = typename L::Float;
 
-    void load(int lane, const Envelope& one) {
-        const Envelope::Segments& segments = one.getSegments();
+    void load(int lane, const Envelope::Segments& segments, float attackShapeIn, float releaseShapeIn) {
         attack[lane] = segments.attack;
         inverseAttack[lane] = segments.inverseAttack;
         release[lane] = segments.release;
         inverseRelease[lane] = segments.inverseRelease;
         releaseStart[lane] = segments.releaseStart;
-        attackShape[lane] = one.getAttackShape();
-        releaseShape[lane] = one.getReleaseShape();
+        attackShape[lane] = attackShapeIn;
+        releaseShape[lane] = releaseShapeIn;
     }
 
-    [[gnu::always_inline]] Float4 at(Float4 time) const {
-        const Float4 attackValue = Envelope::curve(time * inverseAttack, attackShape);
-        const Float4 releaseValue =
-            1.0f - Envelope::curve((time - releaseStart) * inverseRelease, releaseShape);
-        const Float4 zero = {};
-        const Float4 one = zero + 1.0f;
-        const Float4 afterRelease = release > 0.0f ? releaseValue : zero;
-        return time < attack ? attackValue : (time < releaseStart ? one : afterRelease);
+    [[gnu::always_inline]] Float at(const Float& time) const {
+        return Envelope::valueAt(time, attack, inverseAttack, releaseStart, release, inverseRelease,
+                                 attackShape, releaseShape);
     }
 
 private:
-    Float4 attack{};
-    Float4 inverseAttack{};
-    Float4 release{};
-    Float4 inverseRelease{};
-    Float4 releaseStart{};
-    Float4 attackShape{};
-    Float4 releaseShape{};
+    Float attack{};
+    Float inverseAttack{};
+    Float release{};
+    Float inverseRelease{};
+    Float releaseStart{};
+    // Lanes without a voice still compute: a curve constant of 0 would give 0 / 0 there.
+    Float attackShape = lanes::splat<Float>(Envelope::kFastCurve);
+    Float releaseShape = lanes::splat<Float>(Envelope::kSlowCurve);
 };
-
-#endif

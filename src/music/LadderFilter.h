@@ -1,9 +1,8 @@
 #pragma once
 
-#include <algorithm>
 #include <cmath>
 
-#include "src/music/FourLanes.h"
+#include "src/music/Lanes.h"
 #include "src/music/SampleRate.h"
 
 // Four-pole resonant low-pass: four one-pole sections in cascade with inverted feedback
@@ -14,15 +13,18 @@
 // Padé approximation of the resonance curve).
 //
 // All state and arithmetic are double precision; only the returned sample is rounded to
-// single precision. The filter runs at a fixed 44100 Hz whatever the device's rate.
+// single precision. (In single precision a resonant, strongly driven filter drifts from the
+// double one by 1e-3 within a second: the clipper's feedback magnifies each rounding.) Each
+// pole is written as p·x + (p·oldx − k·y), so only one multiply-add per pole waits on the
+// previous pole. The filter runs at a fixed 44100 Hz whatever the device's rate.
 // Not locked: it belongs to one voice and is used by that voice's renderer.
 class LadderFilter {
 public:
     static constexpr double kSampleRate = kSynthSampleRate;
     static constexpr double kMinimumCutoff = 50.0;
 
-    // The filter's whole state, on one filter (double) or four in lanes (lanes::Double4), with
-    // the arithmetic both steps share.
+    // The filter's whole state, on one filter (double) or on lanes (LadderFilterLanes), with the
+    // arithmetic both steps share.
     template <typename Double>
     struct State {
         Double cutoff{};
@@ -50,9 +52,9 @@ public:
             visit(p, other.p);
             visit(k, other.k);
         }
-        // Pole and feedback coefficients for `cutoff` and `resonance`.
+        // Pole and feedback coefficients for `cutoff` and `resonance`; one division.
         [[gnu::always_inline]] void updateCoefficients() {
-            const Double f = 2.0 * cutoff * (1.0 / kSampleRate);
+            const Double f = cutoff * (2.0 / kSampleRate);
             p = f * (1.8 - 0.8 * f);
             k = 2.0 * p - 1.0;
             const Double t = (1.0 - p) * 1.386249;
@@ -62,13 +64,13 @@ public:
         }
         [[gnu::always_inline]] void feedBack(const Double& input) { x = input - r * y4; }
         [[gnu::always_inline]] void runPoles() {
-            y1 = x * p + oldx * p - k * y1;
-            y2 = y1 * p + oldy1 * p - k * y2;
-            y3 = y2 * p + oldy2 * p - k * y3;
-            y4 = y3 * p + oldy3 * p - k * y4;
+            y1 = p * x + (p * oldx - k * y1);
+            y2 = p * y1 + (p * oldy1 - k * y2);
+            y3 = p * y2 + (p * oldy2 - k * y3);
+            y4 = p * y3 + (p * oldy3 - k * y4);
         }
         // Cubic soft clipper: y − y³/6.
-        [[gnu::always_inline]] void clipOutput() { y4 = y4 - y4 * y4 * y4 * 0.16666666666666666; }
+        [[gnu::always_inline]] void clipOutput() { y4 = y4 - (y4 * 0.16666666666666666) * (y4 * y4); }
         [[gnu::always_inline]] void shift() {
             oldx = x;
             oldy1 = y1;
@@ -86,6 +88,10 @@ public:
     // Filters one sample. Non-finite values inside the filter reset its state to zero and
     // the filter carries on.
     inline float process(float input);
+    // The same step on a state held elsewhere, with its coefficients already set. `Layout`
+    // only keeps the instances of differently built files apart (VoiceLanes).
+    template <typename Layout = void>
+    static float step(State<double>& state, float input);
 
     [[nodiscard]] double getCutoff() const { return state.cutoff; }
     [[nodiscard]] double getResonance() const { return state.resonance; }
@@ -94,82 +100,107 @@ public:
     void setState(const State<double>& newState) { state = newState; }
 
 private:
-    inline void resetState();
-
     State<double> state;
 };
 
 inline void LadderFilter::setCutoffAndResonance(double newCutoff, double newResonance) {
-    state.cutoff = std::max(newCutoff, kMinimumCutoff);
+    state.cutoff = newCutoff < kMinimumCutoff ? kMinimumCutoff : newCutoff;
     state.resonance = newResonance;
     state.updateCoefficients();
 }
 
-inline void LadderFilter::resetState() {
-    state.y1 = state.y2 = state.y3 = state.y4 = 0.0;
-    state.oldx = state.oldy1 = state.oldy2 = state.oldy3 = 0.0;
+inline float LadderFilter::process(float input) {
+    return step(state, input);
 }
 
-inline float LadderFilter::process(float input) {
+template <typename Layout>
+inline float LadderFilter::step(State<double>& state, float input) {
+    const auto reset = [&state] {
+        state.y1 = state.y2 = state.y3 = state.y4 = 0.0;
+        state.oldx = state.oldy1 = state.oldy2 = state.oldy3 = 0.0;
+    };
     state.feedBack(static_cast<double>(input));
     if (state.x == -INFINITY) {
-        resetState();
+        reset();
     }
     state.runPoles();
     if (std::isnan(state.y4)) {
-        resetState();
+        reset();
     }
     state.clipOutput();
     if (std::isinf(state.y4)) {
-        resetState();
+        reset();
     }
     state.shift();
     return static_cast<float>(state.y4);
 }
 
-#ifdef LUNNET_FOUR_LANES
-
-// Four LadderFilters in lanes: the shared arithmetic on four states at once, each reset
-// applied to the lanes that need it.
-class LadderFilter4 {
+// LadderFilters in the lanes of layout L (Lanes.h): the shared arithmetic on every lane in
+// double precision. The frame runs straight through; only if some lane met a value that is
+// not finite (rare) is it run again from the saved poles with each reset in its place, as the
+// scalar step does.
+template <typename L>
+class LadderFilterLanes {
 public:
-    using Float4 = lanes::Float4;
-    using Double4 = lanes::Double4;
-    using Long4 = lanes::Long4;
+    using Float = typename L::Float;
+    using Int = typename L::Int;
+    using Double = typename L::Double;
+    using Long = typename L::Long;
+    using State = LadderFilter::State<Double>;
 
-    void load(int lane, const LadderFilter& one) {
-        LadderFilter::State<double> from = one.getState();
-        state.visitWith(from, [lane](Double4& field, double value) { field[lane] = value; });
+    void load(int lane, const LadderFilter::State<double>& from) {
+        LadderFilter::State<double> one = from;
+        state.visitWith(one, [lane](Double& field, double value) { field[lane] = value; });
     }
-    void store(int lane, LadderFilter& one) {
-        LadderFilter::State<double> to = one.getState();
-        state.visitWith(to, [lane](Double4& field, double& value) { value = field[lane]; });
-        one.setState(to);
+    void store(int lane, LadderFilter::State<double>& to) {
+        state.visitWith(to, [lane](Double& field, double& value) { value = field[lane]; });
     }
 
-    [[gnu::always_inline]] void setCutoffAndResonance(Float4 newCutoff, const Double4& newResonance) {
-        const Double4 wide = __builtin_convertvector(newCutoff, Double4);
-        const Double4 floor = Double4{} + LadderFilter::kMinimumCutoff;
+    [[gnu::always_inline]] void setCutoffAndResonance(const Float& newCutoff, const Float& newResonance) {
+        const Double wide = __builtin_convertvector(newCutoff, Double);
+        const Double floor = Double{} + LadderFilter::kMinimumCutoff;
         // std::max's choice: the floor only where the cutoff is below it.
         state.cutoff = wide < floor ? floor : wide;
-        state.resonance = newResonance;
+        state.resonance = __builtin_convertvector(newResonance, Double);
         state.updateCoefficients();
     }
 
-    [[gnu::always_inline]] Float4 process(Float4 input) {
-        state.feedBack(__builtin_convertvector(input, Double4));
-        resetWhere(state.x == -INFINITY);
+    // The coefficients of lane v, as the last setCutoffAndResonance made them.
+    [[nodiscard]] double cutoffOf(int v) const { return state.cutoff[v]; }
+    [[nodiscard]] double poleOf(int v) const { return state.p[v]; }
+    [[nodiscard]] double dampingOf(int v) const { return state.k[v]; }
+    [[nodiscard]] double feedbackOf(int v) const { return state.r[v]; }
+
+    [[gnu::always_inline]] Float process(const Float& input) {
+        const Double y1 = state.y1;
+        const Double y2 = state.y2;
+        const Double y3 = state.y3;
+        const Double y4 = state.y4;
+        state.feedBack(__builtin_convertvector(input, Double));
+        const Long infiniteInput = state.x == -INFINITY;
         state.runPoles();
-        resetWhere(state.y4 != state.y4);
+        const Long notANumber = state.y4 != state.y4;
         state.clipOutput();
-        resetWhere((state.y4 == INFINITY) | (state.y4 == -INFINITY));
+        const Long overflow = (state.y4 == INFINITY) | (state.y4 == -INFINITY);
+        if (L::any(__builtin_convertvector(infiniteInput | notANumber | overflow, Int))) {
+            state.y1 = y1;
+            state.y2 = y2;
+            state.y3 = y3;
+            state.y4 = y4;
+            state.feedBack(__builtin_convertvector(input, Double));
+            resetWhere(state.x == -INFINITY);
+            state.runPoles();
+            resetWhere(state.y4 != state.y4);
+            state.clipOutput();
+            resetWhere((state.y4 == INFINITY) | (state.y4 == -INFINITY));
+        }
         state.shift();
-        return __builtin_convertvector(state.y4, Float4);
+        return __builtin_convertvector(state.y4, Float);
     }
 
 private:
-    [[gnu::always_inline]] void resetWhere(const Long4& mask) {
-        const Double4 zero = {};
+    [[gnu::always_inline]] void resetWhere(const Long& mask) {
+        const Double zero = {};
         state.y1 = mask ? zero : state.y1;
         state.y2 = mask ? zero : state.y2;
         state.y3 = mask ? zero : state.y3;
@@ -180,7 +211,5 @@ private:
         state.oldy3 = mask ? zero : state.oldy3;
     }
 
-    LadderFilter::State<Double4> state;
+    State state;
 };
-
-#endif

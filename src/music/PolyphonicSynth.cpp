@@ -32,31 +32,19 @@ void PolyphonicSynth::setParameters(int count, const float* values) {
 
 void PolyphonicSynth::process(float* output, int frames) {
     std::array<SimpleSynth*, kNumVoices> sounding;
+    const SimpleSynth::VoiceGroup group = soundingVoices(sounding, output);
+    SimpleSynth::renderGroups(&group, 1, frames);
+}
+
+SimpleSynth::VoiceGroup PolyphonicSynth::soundingVoices(std::array<SimpleSynth*, kNumVoices>& sounding,
+                                                        float* output) {
     int count = 0;
     for (SimpleSynth& voice : voices) {
         if (voice.active) {
             sounding[static_cast<size_t>(count++)] = &voice;
         }
     }
-    // The sounding voices in index order, rendered side by side in fours; the result is the
-    // same as rendering them one after the other.
-    int first = 0;
-    for (; first + SimpleSynth::kMaxVoicesTogether <= count; first += SimpleSynth::kMaxVoicesTogether) {
-        SimpleSynth::renderVoices<4>(&sounding[static_cast<size_t>(first)], output, frames);
-    }
-    switch (count - first) {
-        case 3:
-            SimpleSynth::renderVoices<3>(&sounding[static_cast<size_t>(first)], output, frames);
-            break;
-        case 2:
-            SimpleSynth::renderVoices<2>(&sounding[static_cast<size_t>(first)], output, frames);
-            break;
-        case 1:
-            SimpleSynth::renderVoices<1>(&sounding[static_cast<size_t>(first)], output, frames);
-            break;
-        default:
-            break;
-    }
+    return {sounding.data(), count, output};
 }
 
 int PolyphonicSynth::getActiveVoiceCount() const {

@@ -19,6 +19,9 @@ public:
     void setParameters(int count, const float* values);
     // Adds every sounding voice into the interleaved stereo `output`; the caller clears it.
     void process(float* output, int frames);
+    // The sounding voices in index order (listed in `sounding`) with the buffer they add into,
+    // for rendering several groups side by side (SimpleSynth::renderGroups).
+    SimpleSynth::VoiceGroup soundingVoices(std::array<SimpleSynth*, kNumVoices>& sounding, float* output);
 
     [[nodiscard]] const SimpleSynth& getVoice(int index) const { return voices[static_cast<size_t>(index)]; }
     [[nodiscard]] int getActiveVoiceCount() const;

@@ -1,46 +1,17 @@
 #include "src/music/SimpleSynth.h"
 
+#include <algorithm>
 #include <cmath>
+
+#include "src/music/DenormalsFlushed.h"
+#include "src/music/VoiceFrame.h"
 
 namespace {
 
-// The cutoff runs from 50 Hz (filterCutoff 0) to 11025 Hz (filterCutoff 1 with the envelope
-// fully open).
-constexpr float kCutoffOffsetHz = 50.0f;
-constexpr float kCutoffTopHz = 11025.0f;
-constexpr float kCutoffSpanHz = kCutoffTopHz - kCutoffOffsetHz;
-// Output gain at level 1.
-constexpr float kLevelScale = 0.125f;
-// The second sawtooth's frequency as a share of the note's.
-constexpr float kDetuneFactor = 0.999f;
-
-// One frame of the voice's signal path, on one voice (scalar units, `Float` = float) or on four
-// (the units' four-lane twins, `Float` = lanes::Float4): the same units in the same order, so
-// each lane's result is bit for bit the scalar one. Conditions on Float select lane by lane.
-template <typename Setup, typename Oscillator, typename Filter, typename Float>
-[[gnu::always_inline]] inline void voiceFrame(const Setup& setup, Oscillator& oscillator, Oscillator& detuned,
-                                              Filter& filter, Float time, Float& left, Float& right) {
-    const Float amplitude = setup.amplitude.at(time);
-    const Float filterEnvelope = setup.filterEnvelope.at(time) * setup.filterEnvAmount;
-
-    Float sound = oscillator.blend(setup.waveAmount);
-    if (setup.anyDetuned) {
-        const Float withDetuned = sound + setup.detunedSawAmount * detuned.saw();
-        sound = setup.detunedSawAmount > 0.0f ? withDetuned : sound;
-    }
-    oscillator.advance();
-    detuned.advance();
-
-    // The envelope opens the cutoff towards its top or closes it towards 0.
-    const Float cutoff =
-        setup.cutoffBase + filterEnvelope * (filterEnvelope < 0.0f ? setup.cutoffBase : setup.cutoffRange);
-    filter.setCutoffAndResonance(cutoff + kCutoffOffsetHz, setup.resonance);
-    const Float driven = setup.drive.process(filter.process(sound));
-
-    const Float sample = driven * (amplitude * setup.levelGain * setup.velocity);
-    left = (1.0f - setup.pan) * sample;
-    right = setup.pan * sample;
-}
+using voice::kCutoffSpanHz;
+using voice::kCutoffTopHz;
+using voice::kDetuneFactor;
+using voice::kLevelScale;
 
 }  // namespace
 
@@ -57,10 +28,8 @@ struct SimpleSynth::RenderSetup {
     float cutoffBase = 0.0f;
     float cutoffRange = 0.0f;
     float resonance = 0.0f;
-    // The output is envelope × levelGain × velocity, multiplied in that order;
-    // levelGain = 0.125 × level is exact.
-    float levelGain = 0.0f;
-    float velocity = 0.0f;
+    // 0.125 × level × velocity.
+    float gain = 0.0f;
     float pan = 0.5f;
 };
 
@@ -94,8 +63,7 @@ SimpleSynth::RenderSetup SimpleSynth::makeRenderSetup() const {
     setup.cutoffBase = value(Parameter::FilterCutoff) * kCutoffSpanHz;
     setup.cutoffRange = kCutoffTopHz - setup.cutoffBase;
     setup.resonance = value(Parameter::FilterRes);
-    setup.levelGain = kLevelScale * value(Parameter::Level);
-    setup.velocity = velocity;
+    setup.gain = kLevelScale * value(Parameter::Level) * velocity;
     setup.pan = pan;
     return setup;
 }
@@ -115,202 +83,111 @@ inline SimpleSynth::FrameResult SimpleSynth::renderFrame(const RenderSetup& setu
     if (time > setup.duration) {
         return FrameResult::Finished;
     }
-    voiceFrame(setup, oscillator, detunedOscillator, filter, time, left, right);
+    voice::frame(setup, oscillator, detunedOscillator, filter, time, left, right);
     return FrameResult::Sounding;
 }
-
-template <int N>
-void SimpleSynth::renderVoices(SimpleSynth* const* voices, float* output, int frames) {
-    std::array<RenderSetup, N> setups;
-    std::array<bool, N> running;
-    int runningCount = N;
-    for (int v = 0; v < N; ++v) {
-        setups[v] = voices[v]->makeRenderSetup();
-        running[v] = true;
-    }
-    for (int i = 0; i < frames && runningCount > 0; ++i) {
-        // Once no voice waits for its delay, four voices go on in lanes (bit for bit the same).
-        if constexpr (N == kMaxVoicesTogether) {
-            bool anyWaiting = false;
-            for (int v = 0; v < N; ++v) {
-                anyWaiting = anyWaiting || (running[v] && voices[v]->delayPending && voices[v]->delay >= 0);
-            }
-            if (!anyWaiting && renderLanes(voices, setups.data(), running.data(), output, i, frames)) {
-                return;
-            }
-        }
-        std::array<float, N> left;
-        std::array<float, N> right;
-        std::array<bool, N> sounding;
-        for (int v = 0; v < N; ++v) {
-            sounding[v] = false;
-            if (!running[v]) {
-                continue;
-            }
-            const FrameResult result = voices[v]->renderFrame(setups[v], left[v], right[v]);
-            if (result == FrameResult::Finished) {
-                // This frame and the rest of the buffer get nothing from the voice.
-                voices[v]->active = false;
-                running[v] = false;
-                --runningCount;
-            }
-            sounding[v] = result == FrameResult::Sounding;
-        }
-        // Added voice by voice in the callers' order, so every output sample receives the same
-        // additions in the same order as when the voices render one after the other.
-        for (int v = 0; v < N; ++v) {
-            if (sounding[v]) {
-                output[2 * i] += left[v];
-                output[2 * i + 1] += right[v];
-            }
-        }
-    }
-}
-
-#ifdef LUNNET_FOUR_LANES
-
-namespace {
-
-// Asked once at start-up, so the audio thread never initialises anything.
-const bool kProcessorHasAvx2 = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-}();
-
-}  // namespace
-
-// RenderSetup for four voices, lane by lane.
-struct SimpleSynth::LaneSetup {
-    using Float4 = lanes::Float4;
-
-    Float4 duration{};
-    Envelope4 amplitude;
-    Envelope4 filterEnvelope;
-    Drive4 drive;
-    Float4 waveAmount{};
-    Float4 detunedSawAmount{};
-    bool anyDetuned = false;
-    Float4 filterEnvAmount{};
-    Float4 cutoffBase{};
-    Float4 cutoffRange{};
-    lanes::Double4 resonance{};
-    Float4 levelGain{};
-    Float4 velocity{};
-    Float4 pan{};
-
-    void load(int lane, const RenderSetup& one, bool running) {
-        duration[lane] = one.duration;
-        amplitude.load(lane, one.amplitude);
-        filterEnvelope.load(lane, one.filterEnvelope);
-        drive.load(lane, one.drive);
-        waveAmount[lane] = one.waveAmount;
-        detunedSawAmount[lane] = one.detunedSawAmount;
-        anyDetuned = anyDetuned || (running && one.anyDetuned);
-        filterEnvAmount[lane] = one.filterEnvAmount;
-        cutoffBase[lane] = one.cutoffBase;
-        cutoffRange[lane] = one.cutoffRange;
-        resonance[lane] = static_cast<double>(one.resonance);
-        levelGain[lane] = one.levelGain;
-        velocity[lane] = one.velocity;
-        pan[lane] = one.pan;
-    }
-};
-
-bool SimpleSynth::renderLanes(SimpleSynth* const* voices, const RenderSetup* setups, bool* running,
-                              float* output, int first, int frames) {
-    // The lanes pay off with AVX2's four-wide double arithmetic for the filters; without it
-    // the scalar renderer is faster than lanes that the compiler has to split.
-    return kProcessorHasAvx2 && renderLanesAvx2(voices, setups, running, output, first, frames);
-}
-
-// AVX2 without fused multiply-add: every operation is rounded as in the scalar code.
-[[gnu::target("avx2"), gnu::noinline]] bool SimpleSynth::renderLanesAvx2(SimpleSynth* const* voices,
-                                                                         const RenderSetup* setups,
-                                                                         bool* running, float* output,
-                                                                         int first, int frames) {
-    using lanes::Float4;
-    using lanes::Int4;
-    LaneSetup setup;
-    WavetableOscillator4 oscillator;
-    WavetableOscillator4 detunedOscillator;
-    LadderFilter4 filter;
-    Float4 time{};
-    Int4 live{};
-    for (int v = 0; v < lanes::kCount; ++v) {
-        const SimpleSynth& voice = *voices[v];
-        setup.load(v, setups[v], running[v]);
-        oscillator.load(v, voice.oscillator);
-        detunedOscillator.load(v, voice.detunedOscillator);
-        filter.load(v, voice.filter);
-        time[v] = voice.time;
-        live[v] = running[v] ? -1 : 0;
-    }
-    // The filter is written back whole, so the voice is left exactly as the scalar renderer
-    // leaves it.
-    const auto storeLane = [&](int v, float laneTime) {
-        SimpleSynth& voice = *voices[v];
-        voice.time = laneTime;
-        oscillator.store(v, voice.oscillator);
-        detunedOscillator.store(v, voice.detunedOscillator);
-        filter.store(v, voice.filter);
-    };
-
-    for (int i = first; i < frames; ++i) {
-        const Float4 nextTime = time + kSecondsPerFrame;
-        const Int4 finishing = (nextTime > setup.duration) & live;
-        if (lanes::any(finishing)) {
-            // This frame and the rest of the buffer get nothing from these voices.
-            for (int v = 0; v < lanes::kCount; ++v) {
-                if (finishing[v] != 0) {
-                    storeLane(v, nextTime[v]);
-                    voices[v]->active = false;
-                    running[v] = false;
-                    live[v] = 0;
-                }
-            }
-            if (!lanes::any(live)) {
-                return true;
-            }
-        }
-        time = nextTime;
-
-        Float4 left;
-        Float4 right;
-        voiceFrame(setup, oscillator, detunedOscillator, filter, time, left, right);
-        for (int v = 0; v < lanes::kCount; ++v) {
-            if (live[v] != 0) {
-                output[2 * i] += left[v];
-                output[2 * i + 1] += right[v];
-            }
-        }
-    }
-    for (int v = 0; v < lanes::kCount; ++v) {
-        if (live[v] != 0) {
-            storeLane(v, time[v]);
-        }
-    }
-    return true;
-}
-
-#else
-
-bool SimpleSynth::renderLanes(SimpleSynth* const*, const RenderSetup*, bool*, float*, int, int) {
-    return false;
-}
-
-#endif
-
-template void SimpleSynth::renderVoices<1>(SimpleSynth* const*, float*, int);
-template void SimpleSynth::renderVoices<2>(SimpleSynth* const*, float*, int);
-template void SimpleSynth::renderVoices<3>(SimpleSynth* const*, float*, int);
-template void SimpleSynth::renderVoices<4>(SimpleSynth* const*, float*, int);
 
 void SimpleSynth::process(float* output, int frames) {
     if (!active) {
         return;
     }
-    SimpleSynth* const self = this;
-    renderVoices<1>(&self, output, frames);
+    const RenderSetup setup = makeRenderSetup();
+    for (int i = 0; i < frames; ++i) {
+        float left = 0.0f;
+        float right = 0.0f;
+        const FrameResult result = renderFrame(setup, left, right);
+        if (result == FrameResult::Finished) {
+            // This frame and the rest of the buffer get nothing from the voice.
+            active = false;
+            return;
+        }
+        if (result == FrameResult::Sounding) {
+            output[2 * i] += left;
+            output[2 * i + 1] += right;
+        }
+    }
+}
+
+VoiceLanes::Voice SimpleSynth::startLane(int output) {
+    // The first frame's delay step: a delay of 0 or 1 starts the note at once.
+    if (delayPending && delay >= 0) {
+        --delay;
+        delayPending = false;
+    }
+    const RenderSetup setup = makeRenderSetup();
+    VoiceLanes::Voice lane;
+    lane.duration = setup.duration;
+    lane.amplitude = setup.amplitude.getSegments();
+    lane.amplitudeShapes[0] = setup.amplitude.getAttackShape();
+    lane.amplitudeShapes[1] = setup.amplitude.getReleaseShape();
+    lane.filterEnvelope = setup.filterEnvelope.getSegments();
+    lane.filterEnvelopeShapes[0] = setup.filterEnvelope.getAttackShape();
+    lane.filterEnvelopeShapes[1] = setup.filterEnvelope.getReleaseShape();
+    lane.driveGain = setup.drive.getGain();
+    lane.waveAmount = setup.waveAmount;
+    lane.detunedSawAmount = setup.detunedSawAmount;
+    lane.filterEnvAmount = setup.filterEnvAmount;
+    lane.cutoffBase = setup.cutoffBase;
+    lane.cutoffRange = setup.cutoffRange;
+    lane.resonance = setup.resonance;
+    lane.gain = setup.gain;
+    lane.pan = setup.pan;
+    lane.output = output;
+    lane.sawTable = WavetableOscillator::offsetOf(oscillator.getSawTable());
+    lane.squareTable = WavetableOscillator::offsetOf(oscillator.getSquareTable());
+    lane.phaseStep = oscillator.getPhaseStep();
+    lane.detunedPhaseStep = detunedOscillator.getPhaseStep();
+    lane.time = time;
+    lane.phase = oscillator.getPhase();
+    lane.detunedPhase = detunedOscillator.getPhase();
+    lane.filter = filter.getState();
+    return lane;
+}
+
+void SimpleSynth::finishLane(const VoiceLanes::Voice& lane) {
+    time = lane.time;
+    oscillator.setPhase(lane.phase);
+    detunedOscillator.setPhase(lane.detunedPhase);
+    filter.setState(lane.filter);
+    active = !lane.finished;
+}
+
+void SimpleSynth::renderGroups(const VoiceGroup* groups, int groupCount, int frames) {
+    if (frames <= 0) {
+        return;
+    }
+    const DenormalsFlushed flushed;
+    VoiceLanes::Voice lanes[VoiceLanes::kMaxVoices];
+    SimpleSynth* owners[VoiceLanes::kMaxVoices];
+    float* outputs[VoiceLanes::kMaxOutputs] = {};
+    int count = 0;
+    groupCount = std::min(groupCount, kMaxGroups);
+    for (int g = 0; g < groupCount; ++g) {
+        const VoiceGroup& group = groups[g];
+        outputs[g] = group.output;
+        for (int v = 0; v < group.count; ++v) {
+            SimpleSynth* voice = group.voices[v];
+            if (!voice->active) {
+                continue;
+            }
+            // A note still waiting for its delay (never one of the game's) renders alone, as
+            // does a voice beyond what the lanes take.
+            if (voice->waitsBeyondNextFrame() || count == VoiceLanes::kMaxVoices) {
+                voice->process(group.output, frames);
+                continue;
+            }
+            lanes[count] = voice->startLane(g);
+            owners[count] = voice;
+            ++count;
+        }
+    }
+    if (count == 0) {
+        return;
+    }
+    VoiceLanes::render(lanes, count, outputs, frames);
+    for (int v = 0; v < count; ++v) {
+        owners[v]->finishLane(lanes[v]);
+    }
 }
 
 void SimpleSynth::noteOn(float newFrequency, int newDelay, float newVelocity, float newPan) {

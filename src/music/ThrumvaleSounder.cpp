@@ -6,6 +6,7 @@
 
 #include "engine/helper/DebugLog.h"
 #include "engine/helper/FilePath.h"
+#include "src/music/DenormalsFlushed.h"
 
 namespace {
 
@@ -122,6 +123,8 @@ void ThrumvaleSounder::startRequestedNotes() {
 }
 
 void ThrumvaleSounder::process(const float* /*input*/, float* output, int frames) {
+    // The voices, and the echo as it dies away.
+    const DenormalsFlushed flushed;
     startRequestedNotes();
     if (output == nullptr) {
         return;
@@ -138,9 +141,16 @@ void ThrumvaleSounder::renderBlock(float* output, int frames) {
     const size_t samples = 2 * static_cast<size_t>(frames);
     std::fill(output, output + samples, 0.0f);
     std::fill(distanceBuffer.begin(), distanceBuffer.begin() + static_cast<std::ptrdiff_t>(samples), 0.0f);
-    directionVoices.process(output, frames);
+    // Both groups' voices share the vector lanes; the direction voices add into the output, which
+    // then goes through the echo, the distance voices into their own buffer.
+    std::array<SimpleSynth*, PolyphonicSynth::kNumVoices> directionSounding;
+    std::array<SimpleSynth*, PolyphonicSynth::kNumVoices> distanceSounding;
+    const SimpleSynth::VoiceGroup groups[] = {
+        directionVoices.soundingVoices(directionSounding, output),
+        distanceVoices.soundingVoices(distanceSounding, distanceBuffer.data()),
+    };
+    SimpleSynth::renderGroups(groups, 2, frames);
     directionEcho.process(output, frames);
-    distanceVoices.process(distanceBuffer.data(), frames);
     for (size_t j = 0; j < samples; ++j) {
         output[j] += distanceBuffer[j];
     }

@@ -51,6 +51,12 @@ const WavetableOscillator::Tables& WavetableOscillator::sharedTables() {
     return tables;
 }
 
+const float* WavetableOscillator::tableBase() {
+    static_assert(sizeof(Tables) == 2 * kNumTables * kTableLength * sizeof(float),
+                  "the tables lie one after another");
+    return sharedTables().saw[0].data();
+}
+
 int WavetableOscillator::tableIndexFor(float frequency) {
     int k = 0;
     while (k < kNumTables - 1 && !(frequency <= kTableLimits[k])) {

@@ -3,7 +3,7 @@
 #include <array>
 #include <cmath>
 
-#include "src/music/FourLanes.h"
+#include "src/music/Lanes.h"
 #include "src/music/SampleRate.h"
 
 // Band-limited wavetable oscillator. Each table is a truncated Fourier series of the ideal
@@ -29,6 +29,11 @@ public:
     };
     // Built once, on first use (thread-safe); never written afterwards.
     static const Tables& sharedTables();
+    // The first entry of the shared set: all 14 tables lie one after another from here (the
+    // sawtooths, then the squares), kTableLength entries each.
+    static const float* tableBase();
+    // Where `table` starts, in entries from tableBase().
+    static int offsetOf(const Table& table) { return static_cast<int>(table.data() - tableBase()); }
     // Which table a note of this frequency (Hz) reads.
     static int tableIndexFor(float frequency);
 
@@ -91,56 +96,68 @@ inline float WavetableOscillator::blend(float squareAmount) const {
            squareAmount * readTable(*squareTable, phase);
 }
 
-#ifdef LUNNET_FOUR_LANES
-
-// Four WavetableOscillators in lanes: the same operations in the same order as the scalar
-// steps, each lane reading its own tables.
-class WavetableOscillator4 {
+// WavetableOscillators in the lanes of layout L (Lanes.h): the same operations in the same
+// order as the scalar steps, each lane reading its own tables. The tables are addressed as
+// offsets into the shared set, which is one block of memory (tableBase).
+template <typename L>
+class WavetableOscillatorLanes {
 public:
-    using Float4 = lanes::Float4;
-    using Int4 = lanes::Int4;
+    using Float = typename L::Float;
+    using Int = typename L::Int;
 
-    void load(int lane, const WavetableOscillator& one) {
-        phase[lane] = one.getPhase();
-        phaseStep[lane] = one.getPhaseStep();
-        sawTables[lane] = one.getSawTable().data();
-        squareTables[lane] = one.getSquareTable().data();
-    }
-    void store(int lane, WavetableOscillator& one) const { one.setPhase(phase[lane]); }
+    // `tableOffset`s: where the lane's tables start, counted in entries from tableBase().
+    WavetableOscillatorLanes() : base(WavetableOscillator::tableBase()) {}
 
-    [[gnu::always_inline]] Float4 blend(Float4 squareAmount) const {
-        return (1.0f - squareAmount) * read(sawTables) + squareAmount * read(squareTables);
+    void load(int lane, float phaseIn, float phaseStepIn, int sawOffset, int squareOffset) {
+        phase[lane] = phaseIn;
+        phaseStep[lane] = phaseStepIn;
+        sawTable[lane] = sawOffset;
+        squareTable[lane] = squareOffset;
     }
-    [[gnu::always_inline]] Float4 saw() const { return read(sawTables); }
+    [[nodiscard]] float phaseOf(int lane) const { return phase[lane]; }
+    // Reads at given positions (one voice's successive frames, say) without stepping.
+    void setPhases(const Float& phases) { phase = phases; }
+
+    [[gnu::always_inline]] Float blend(const Float& squareAmount) const {
+        Position at = position();
+        return (1.0f - squareAmount) * read(sawTable, at) + squareAmount * read(squareTable, at);
+    }
+    [[gnu::always_inline]] Float saw() const { return read(sawTable, position()); }
     [[gnu::always_inline]] void advance() {
-        using Oscillator = WavetableOscillator;
-        Float4 next = phase + phaseStep;
-        next = next > Oscillator::kTableLengthF ? next - Oscillator::kTableLengthF : next;
-        const Int4 stillOutside = next > Oscillator::kTableLengthF;
-        if (lanes::any(stillOutside)) {
-            for (int v = 0; v < lanes::kCount; ++v) {
-                next[v] = stillOutside[v] != 0 ? std::fmod(next[v], Oscillator::kTableLengthF) : next[v];
+        constexpr float kLength = WavetableOscillator::kTableLengthF;
+        Float next = phase + phaseStep;
+        next = next > kLength ? next - kLength : next;
+        const Int stillOutside = next > kLength;
+        if (L::any(stillOutside)) {
+            for (int v = 0; v < L::kCount; ++v) {
+                next[v] = stillOutside[v] != 0 ? __builtin_fmodf(next[v], kLength) : next[v];
             }
         }
         phase = next;
     }
 
 private:
-    [[gnu::always_inline]] Float4 read(const float* const* tables) const {
+    struct Position {
+        Int here;
+        Int next;
+        Float fraction;
+    };
+    [[gnu::always_inline]] Position position() const {
         constexpr int kLength = WavetableOscillator::kTableLength;
-        Int4 n = __builtin_convertvector(phase, Int4);
-        const Float4 t = phase - __builtin_convertvector(n, Float4);
+        Int n = __builtin_convertvector(phase, Int);
+        const Float t = phase - __builtin_convertvector(n, Float);
         n = n >= kLength ? 0 : n;
-        const Int4 next = n >= kLength - 1 ? 0 : n + 1;
-        const Float4 here = {tables[0][n[0]], tables[1][n[1]], tables[2][n[2]], tables[3][n[3]]};
-        const Float4 there = {tables[0][next[0]], tables[1][next[1]], tables[2][next[2]], tables[3][next[3]]};
-        return (1.0f - t) * here + t * there;
+        const Int next = n >= kLength - 1 ? 0 : n + 1;
+        return {n, next, t};
+    }
+    [[gnu::always_inline]] Float read(const Int& table, const Position& at) const {
+        return (1.0f - at.fraction) * L::gather(base, table + at.here) +
+               at.fraction * L::gather(base, table + at.next);
     }
 
-    Float4 phase{};
-    Float4 phaseStep{};
-    const float* sawTables[lanes::kCount] = {};
-    const float* squareTables[lanes::kCount] = {};
+    Float phase{};
+    Float phaseStep{};
+    Int sawTable{};
+    Int squareTable{};
+    const float* base;
 };
-
-#endif

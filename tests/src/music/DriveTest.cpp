@@ -2,35 +2,39 @@
 
 #include <gtest/gtest.h>
 
-#include <bit>
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <string>
+
+#include "LaneChecks.h"
 
 namespace {
 
-// Equal to the bit, so that values that are not numbers compare too.
-bool sameBits(float a, float b) {
-    return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
-}
-
-// The drive stage's tanh agrees with the library's to within a float's last place (near zero,
-// where its 1 − 2 / (e^2x + 1) cancels, to within 1e-12 absolute).
-TEST(Drive, SoftClipIsTanhInSinglePrecision) {
-    int differing = 0;
-    for (double x = -30.0; x <= 30.0; x += 0.000731) {
-        const float in = static_cast<float>(x);
-        const float expected = static_cast<float>(std::tanh(static_cast<double>(in)));
-        const float actual = Drive::softClip(in);
-        const float lastPlace = std::nextafter(std::fabs(expected), 2.0f) - std::fabs(expected);
-        ASSERT_LE(std::fabs(actual - expected), std::max(lastPlace, 1e-12f)) << in;
-        differing += actual != expected ? 1 : 0;
+// The drive's tanh is within 1e-6 of the exact one: at chosen points (zero, the small values
+// where tanh x ≈ x, the bend, the clamp and beyond, values that are not finite) and on a dense
+// sweep of the range the drive reaches (gain up to 4 into a filter output of a few units).
+TEST(Drive, SoftClipIsTanhToWithinAMillionth) {
+    constexpr double kBound = 1e-6;
+    const float points[] = {0.0f,     1.0e-30f, -1.0e-7f, 3.0e-4f,  0.0054f, 0.25f,   -0.5f, 0.75f,  1.0f,
+                            -1.3466f, 2.0f,     -3.0f,    5.77455f, 7.9f,    7.9053f, 8.0f,  -12.0f, 40.0f};
+    for (float x : points) {
+        EXPECT_NEAR(Drive::softClip(x), std::tanh(static_cast<double>(x)), kBound) << x;
+        EXPECT_EQ(Drive::softClip(-x), -Drive::softClip(x)) << x;
     }
-    EXPECT_LT(differing, 20);
-    EXPECT_EQ(Drive::softClip(0.0f), 0.0f);
-    EXPECT_LT(std::fabs(Drive::softClip(1.0e-30f)), 1e-15f);
-    EXPECT_EQ(Drive::softClip(INFINITY), 1.0f);
-    EXPECT_EQ(Drive::softClip(-INFINITY), -1.0f);
-    EXPECT_EQ(Drive::softClip(-100.0f), -1.0f);
+    double largest = 0.0;
+    for (double x = -16.0; x <= 16.0; x += 0.0000731) {
+        const float in = static_cast<float>(x);
+        const double error = std::fabs(Drive::softClip(in) - std::tanh(static_cast<double>(in)));
+        largest = std::max(largest, error);
+        ASSERT_LE(error, kBound) << in;
+    }
+    RecordProperty("largestError", std::to_string(largest));
+    // Tiny values keep their size (relative error), and the clip stays inside −1…1.
+    EXPECT_NEAR(Drive::softClip(1.0e-30f), 1.0e-30f, 1.0e-36f);
+    EXPECT_NEAR(Drive::softClip(INFINITY), 1.0f, kBound);
+    EXPECT_NEAR(Drive::softClip(-INFINITY), -1.0f, kBound);
+    EXPECT_LE(Drive::softClip(1.0e30f), 1.0f);
     EXPECT_TRUE(std::isnan(Drive::softClip(NAN)));
 }
 
@@ -44,46 +48,9 @@ TEST(Drive, GainGoesIntoTheSoftClip) {
     EXPECT_EQ(Drive().getGain(), 1.0f);
 }
 
-#ifdef LUNNET_FOUR_LANES
-// Four drives in lanes give bit for bit what each gives alone, across the exponential's table
-// steps, its clamp at 2|x| = 40, zeros of both signs, and values that are not finite.
+// Drives in four lanes give bit for bit what each gives alone (LaneChecks.h).
 TEST(Drive, LanesEqualTheScalarStep) {
-    const float inputs[] = {0.0f,  -0.0f,  1.0e-30f, -1.0e-7f,  0.0054f, 0.25f,   -0.5f,    0.75f,
-                            1.0f,  -2.3f,  7.9f,     19.9f,     -20.0f,  20.0f,   20.1f,    -35.0f,
-                            1e30f, -1e30f, INFINITY, -INFINITY, NAN,     3.0e38f, -3.0e38f, 0.3466f};
-    const float gains[4] = {1.0f, 1.0445545f, 4.0f, 3.0e37f};
-    Drive one[4];
-    Drive4 four;
-    for (int v = 0; v < 4; ++v) {
-        one[v] = Drive(gains[v]);
-        four.load(v, one[v]);
-    }
-    constexpr int kCount = sizeof(inputs) / sizeof(inputs[0]);
-    for (int i = 0; i < kCount; ++i) {
-        lanes::Float4 input{};
-        for (int v = 0; v < 4; ++v) {
-            input[v] = inputs[(i + 5 * v) % kCount];
-        }
-        const lanes::Float4 output = four.process(input);
-        for (int v = 0; v < 4; ++v) {
-            const float expected = one[v].process(input[v]);
-            EXPECT_TRUE(sameBits(output[v], expected))
-                << input[v] << " gain " << gains[v] << ": " << output[v] << " vs " << expected;
-        }
-    }
-    // A dense sweep over the range where the clip bends.
-    for (double x = -25.0; x <= 25.0; x += 0.00317) {
-        lanes::Float4 input{};
-        for (int v = 0; v < 4; ++v) {
-            input[v] = static_cast<float>(x) / gains[v];
-        }
-        const lanes::Float4 output = four.process(input);
-        for (int v = 0; v < 4; ++v) {
-            const float expected = one[v].process(input[v]);
-            ASSERT_TRUE(sameBits(output[v], expected)) << input[v];
-        }
-    }
+    lanechecks::driveLanes<lanes::Portable<4>>(0.0f);
 }
-#endif
 
 }  // namespace

@@ -2,16 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
 
-namespace {
+#include "LaneChecks.h"
 
-// Equal to the bit, so that values that are not numbers compare too.
-bool sameBits(float a, float b) {
-    return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
-}
+namespace {
 
 TEST(Envelope, AttackTimeZeroStartsAtFullLevel) {
     const Envelope::Segments segments = Envelope::makeSegments(0.0f, 0.5f, 1.0f);
@@ -48,47 +44,9 @@ TEST(Envelope, RisesHoldsAndFallsToSilenceAtTheNoteEnd) {
               Envelope::at(segments, 0.8f, Envelope::kSlowCurve, Envelope::kSlowCurve));
 }
 
-#ifdef LUNNET_FOUR_LANES
-// Four envelopes in lanes equal each alone, bit for bit, over whole notes: both curves each
-// way, no attack, no release, all release, and a note of zero length.
+// Envelopes in four lanes equal each alone, bit for bit, over whole notes (LaneChecks.h).
 TEST(Envelope, LanesEqualTheScalarStep) {
-    struct Case {
-        float attack;
-        float release;
-        float duration;
-        float attackShape;
-        float releaseShape;
-    };
-    const Case cases[][4] = {
-        {{0.25f, 0.5f, 1.0f, Envelope::kFastCurve, Envelope::kSlowCurve},
-         {0.0f, 0.5f, 0.4f, Envelope::kSlowCurve, Envelope::kFastCurve},
-         {0.03070175f, 0.84210527f, 0.32574258f, Envelope::kFastCurve, Envelope::kFastCurve},
-         {1.0f, 1.0f, 2.0f, Envelope::kSlowCurve, Envelope::kSlowCurve}},
-        {{0.0f, 0.0f, 1.0f, Envelope::kFastCurve, Envelope::kSlowCurve},
-         {0.0f, 1.0f, 1.0f, Envelope::kFastCurve, Envelope::kSlowCurve},
-         {0.5f, 0.0f, 0.0f, Envelope::kSlowCurve, Envelope::kFastCurve},
-         {0.9f, 0.3f, 0.1f, Envelope::kFastCurve, Envelope::kFastCurve}},
-    };
-    for (const auto& group : cases) {
-        Envelope one[4];
-        Envelope4 four;
-        for (int v = 0; v < 4; ++v) {
-            const Case& c = group[v];
-            one[v] = Envelope(Envelope::makeSegments(c.attack, c.release, c.duration), c.attackShape,
-                              c.releaseShape);
-            four.load(v, one[v]);
-        }
-        lanes::Float4 time{};
-        for (int i = 0; i < 90000; ++i) {
-            time += 1.0f / 44100.0f;
-            const lanes::Float4 value = four.at(time);
-            for (int v = 0; v < 4; ++v) {
-                const float expected = one[v].at(time[v]);
-                ASSERT_TRUE(sameBits(value[v], expected)) << v << " at " << time[v];
-            }
-        }
-    }
+    lanechecks::envelopeLanes<lanes::Portable<4>>(0.0f);
 }
-#endif
 
 }  // namespace

@@ -2,18 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 
-namespace {
+#include "LaneChecks.h"
 
-// Equal to the bit, so that values that are not numbers compare too.
-bool sameBits(float a, float b) {
-    return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
-}
+namespace {
 
 // Root mean square of the filter's steady response to a sine (after a settling second).
 double sineResponse(LadderFilter& filter, double frequency, double amplitude = 0.1) {
@@ -104,66 +100,10 @@ TEST(LadderFilter, OverflowsAreClearedWithinAFewFrames) {
     }
 }
 
-#ifdef LUNNET_FOUR_LANES
-// Four filters in lanes equal each alone, bit for bit, in output and in the state they leave:
-// cutoffs below the floor and up to Nyquist, resonance up to self-oscillation and beyond, and
-// inputs that drive the filter into each of its resets.
+// Filters in four lanes equal each alone, bit for bit, in output and in the state they leave
+// (LaneChecks.h).
 TEST(LadderFilter, LanesEqualTheScalarStep) {
-    struct Lane {
-        float cutoff;
-        double resonance;
-        float amplitude;
-    };
-    const Lane lanesOfCase[][4] = {
-        {{10.0f, 0.0f, 0.5f}, {440.0f, 0.9f, 0.5f}, {11025.0f, 0.63372093f, 1.0f}, {22000.0f, 1.0f, 0.2f}},
-        {{1000.0f, 8.0f, 1.0f}, {50.0f, 4.0f, 3.0e38f}, {3000.0f, 0.5f, 1.0e30f}, {NAN, 0.5f, 0.5f}},
-    };
-    for (const auto& group : lanesOfCase) {
-        LadderFilter one[4];
-        LadderFilter4 four;
-        for (int v = 0; v < 4; ++v) {
-            four.load(v, one[v]);
-        }
-        lanes::Double4 resonance{};
-        for (int v = 0; v < 4; ++v) {
-            resonance[v] = group[v].resonance;
-        }
-        for (int i = 0; i < 20000; ++i) {
-            lanes::Float4 cutoff{};
-            lanes::Float4 input{};
-            for (int v = 0; v < 4; ++v) {
-                // A sweeping cutoff, and a square wave with a few non-finite samples.
-                cutoff[v] = group[v].cutoff * (1.0f + 0.5f * std::sin(0.001f * static_cast<float>(i)));
-                input[v] = (i / 37) % 2 == 0 ? group[v].amplitude : -group[v].amplitude;
-                if (i == 5000 + v) {
-                    input[v] = NAN;
-                } else if (i == 9000 + v) {
-                    input[v] = INFINITY;
-                } else if (i == 12000) {
-                    input[v] = -INFINITY;
-                }
-            }
-            four.setCutoffAndResonance(cutoff, resonance);
-            const lanes::Float4 output = four.process(input);
-            for (int v = 0; v < 4; ++v) {
-                one[v].setCutoffAndResonance(static_cast<double>(cutoff[v]), resonance[v]);
-                const float expected = one[v].process(input[v]);
-                ASSERT_TRUE(sameBits(output[v], expected)) << v << " frame " << i;
-            }
-        }
-        for (int v = 0; v < 4; ++v) {
-            LadderFilter stored;
-            four.store(v, stored);
-            LadderFilter::State<double> expected = one[v].getState();
-            LadderFilter::State<double> actual = stored.getState();
-            int field = 0;
-            expected.visitWith(actual, [&](double& want, double& got) {
-                EXPECT_EQ(std::memcmp(&want, &got, sizeof(double)), 0) << "lane " << v << " field " << field;
-                ++field;
-            });
-        }
-    }
+    lanechecks::filterLanes<lanes::Portable<4>>(0.0f);
 }
-#endif
 
 }  // namespace

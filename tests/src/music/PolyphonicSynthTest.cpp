@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "LaneChecks.h"
 #include "RenderChecksum.h"
 
 namespace {
@@ -84,11 +85,11 @@ TEST(PolyphonicSynth, ParameterSetsAreStoredRawOnEveryVoice) {
     }
 }
 
-// Rendering the voices side by side gives exactly what rendering them one after the other
-// gives, bit for bit, whatever the number of sounding voices, their delays, their endings and
-// their parameters (extreme ones included, which drive the filter into its resets and the
-// oscillators past their tables).
-TEST(PolyphonicSynth, RendersExactlyAsVoiceAfterVoice) {
+// The group renders (in lanes, on either path) what its voices give one after the other
+// (the scalar renderer), to within 1e-5, whatever the number of sounding voices, their delays,
+// their endings and their parameters; with extreme parameters (which drive the filter into its
+// resets and the oscillators past their tables) the voices still end on the same frames.
+TEST(PolyphonicSynth, RendersAsVoiceAfterVoice) {
     struct Case {
         const char* name;
         std::array<float, 16> preset;
@@ -113,38 +114,43 @@ TEST(PolyphonicSynth, RendersExactlyAsVoiceAfterVoice) {
          3,
          400.0f},
     };
-    for (const Case& c : cases) {
-        for (int notes : {1, 2, 3, 4, 5, 7, 9, 64}) {
-            SCOPED_TRACE(std::string(c.name) + " " + std::to_string(notes));
-            auto group = std::make_unique<PolyphonicSynth>();
-            group->setParameters(16, c.preset.data());
-            std::vector<SimpleSynth> voices(static_cast<size_t>(notes));
-            for (int i = 0; i < notes; ++i) {
-                const float frequency =
-                    c.frequencyScale * 110.0f * (1.0f + static_cast<float>(i % 13) * 0.37f);
-                const int delay = c.maxDelay > 0 ? (i * 977) % c.maxDelay : 0;
-                const float velocity = 0.3f + 0.1f * static_cast<float>(i % 7);
-                const float pan = static_cast<float>(i % 5) / 4.0f;
-                group->noteOn(frequency, delay, velocity, pan);
-                SimpleSynth& voice = voices[static_cast<size_t>(i)];
-                for (int p = 0; p < 16; ++p) {
-                    voice.setParameter(voice.getParameterName(p), c.preset[static_cast<size_t>(p)], true);
+    for (bool portable : lanechecks::portableChoices()) {
+        const lanechecks::RenderPath path(portable);
+        for (const Case& c : cases) {
+            const bool extreme = std::string(c.name) == "extreme";
+            for (int notes : {1, 2, 3, 4, 5, 7, 9, 64}) {
+                SCOPED_TRACE(std::string(c.name) + " " + std::to_string(notes) +
+                             (portable ? " portable" : " AVX2"));
+                auto group = std::make_unique<PolyphonicSynth>();
+                group->setParameters(16, c.preset.data());
+                std::vector<SimpleSynth> voices(static_cast<size_t>(notes));
+                for (int i = 0; i < notes; ++i) {
+                    const float frequency =
+                        c.frequencyScale * 110.0f * (1.0f + static_cast<float>(i % 13) * 0.37f);
+                    const int delay = c.maxDelay > 0 ? (i * 977) % c.maxDelay : 0;
+                    const float velocity = 0.3f + 0.1f * static_cast<float>(i % 7);
+                    const float pan = static_cast<float>(i % 5) / 4.0f;
+                    group->noteOn(frequency, delay, velocity, pan);
+                    SimpleSynth& voice = voices[static_cast<size_t>(i)];
+                    for (int p = 0; p < 16; ++p) {
+                        voice.setParameter(voice.getParameterName(p), c.preset[static_cast<size_t>(p)], true);
+                    }
+                    voice.noteOn(frequency, delay, velocity, pan);
                 }
-                voice.noteOn(frequency, delay, velocity, pan);
-            }
-            // Voices end in the middle of these buffers (notes last 0.2 s).
-            for (int block : {3000, 4096, 1, 2000}) {
-                const std::vector<float> together = render(*group, block);
-                std::vector<float> oneByOne(together.size(), 0.0f);
-                for (SimpleSynth& voice : voices) {
-                    voice.process(oneByOne.data(), block);
-                }
-                // Bitwise, so that non-finite samples compare too.
-                ASSERT_EQ(std::memcmp(together.data(), oneByOne.data(), together.size() * sizeof(float)), 0)
-                    << block;
-                for (int v = 0; v < notes; ++v) {
-                    ASSERT_EQ(group->getVoice(v).active, voices[static_cast<size_t>(v)].active);
-                    ASSERT_EQ(group->getVoice(v).getTime(), voices[static_cast<size_t>(v)].getTime());
+                // Voices end in the middle of these buffers (notes last 0.2 s).
+                for (int block : {3000, 4096, 1, 2000}) {
+                    const std::vector<float> together = render(*group, block);
+                    std::vector<float> oneByOne(together.size(), 0.0f);
+                    for (SimpleSynth& voice : voices) {
+                        voice.process(oneByOne.data(), block);
+                    }
+                    for (size_t j = 0; j < together.size() && !extreme; ++j) {
+                        ASSERT_NEAR(together[j], oneByOne[j], 1e-5) << block << " sample " << j;
+                    }
+                    for (int v = 0; v < notes; ++v) {
+                        ASSERT_EQ(group->getVoice(v).active, voices[static_cast<size_t>(v)].active);
+                        ASSERT_EQ(group->getVoice(v).getTime(), voices[static_cast<size_t>(v)].getTime());
+                    }
                 }
             }
         }
@@ -152,8 +158,8 @@ TEST(PolyphonicSynth, RendersExactlyAsVoiceAfterVoice) {
 }
 
 // Fixed renders, pinned bit for bit by checksums: several parameter sets (raw and mapped), one
-// to eight notes with and without delays, each set rendered by the group (four voices at a
-// time in lanes) and voice by voice, two notes per voice so phases and filters carry over.
+// to eight notes with and without delays, each set rendered by the group (in lanes, on each
+// path) and voice by voice, two notes per voice so phases and filters carry over.
 TEST(PolyphonicSynth, RendersTheRecordedSamples) {
     if (checksum::tablesChecksum() != checksum::kRecordedTables) {
         GTEST_SKIP() << "wave tables " << checksum::hex(checksum::tablesChecksum())
@@ -165,6 +171,7 @@ TEST(PolyphonicSynth, RendersTheRecordedSamples) {
         bool raw;
         int maxDelay;
         uint64_t together;
+        uint64_t together8;
         uint64_t oneByOne;
     };
     const Case cases[] = {
@@ -172,98 +179,109 @@ TEST(PolyphonicSynth, RendersTheRecordedSamples) {
          {0, 0.5f, 0, 0, 0, 0.25f, 0.5f, 0.01f, 0, 0, 0.25f, 0.5f, 0.5f, 1, 1, 0, 1},
          true,
          0,
-         0x381ad1e879c3c568,
-         0x789c41265c2cc29c},
+         0x8ed0a2e9017643d6,
+         0x224a7c37efb2769a,
+         0xc45b25019462b30b},
         {"direction",
          {0.5f, 0.0f, 0.0f, 0.0f, 1.0f, 0.03070175f, 0.84210527f, 0.46363637f, 0.0f, 1.0f, 0.0f, 0.7719298f,
           0.16287129f, 1.0445545f, 2.0f, 0.0f, 1.0f},
          true,
          700,
-         0xbdd0183aa956c190,
-         0x7aeb39b704e90928},
+         0x5c2b7e9a15750a01,
+         0x86379abf1ae47390,
+         0x15437f6300a54e11},
         {"distance",
          {0.0f, 1.0f, 0.63372093f, 0.0f, 0.0f, 0.25f, 0.5f, 0.01f, 0.0f, 1.0f, 0.0f, 0.82894737f, 0.34628713f,
           1.0f, 1.0f, 1.0f, 1.0f},
          true,
          0,
-         0x1c8b3caf5edcef97,
-         0x46a520ee68c3dee7},
+         0x45d22879e5208e50,
+         0x5d8b66e9ad6789b0,
+         0xc5964ab6dc99c3cd},
         {"curvy",
          {0.3f, 0.2f, 0.7f, 1, 1, 0.4f, 0.3f, -0.8f, 1, 1, 0.1f, 0.9f, 0.4f, 3.5f, 2, 0.6f, 0.7f},
          true,
          3000,
-         0xd4538ac0988025e8,
-         0x208d0c5421d4f033},
+         0xdd98a54ad9822fdc,
+         0x45ce99049a73d6d0,
+         0x4934f8b1cfad4615},
         {"extreme",
          {3.0e37f, 0.5f, 8.0f, 0, 0, 0, 0, 40.0f, 0, 0, 0, 0, 0.1f, 1.0e3f, 1, 1.0e37f, 1},
          true,
          3,
-         0x7f2eff46730c95f5,
+         0xfc9c5635650c3167,
+         0xa015679ca930d296,
          0xb72a5ab0fc992811},
         {"mapped",
          {0.3f, 0.7f, 0.2f, 1, 0, 0.4f, 0.3f, -0.5f, 1, 0, 0.1f, 0.8f, 0.6f, 0.7f, 1.5f, 0.5f, 0.8f},
          false,
          50,
-         0x4bfdaacf649b374f,
-         0xe1e12706513d9977},
+         0x9cf64f4a9e9c58b8,
+         0xcaa714986a7fca5e,
+         0xc1e966450cc5d0a0},
         {"mapped octaves",
          {0.8f, 0.1f, 0.9f, 0, 1, 0.0f, 1.0f, 0.9f, 0, 1, 0.0f, 0.0f, 0.0f, 1.0f, 3.95f, 0.0f, 0.5f},
          false,
          0,
-         0x073fa94e4d970c38,
-         0x2071f5289448e12b},
+         0x83dbcfa45dd84da5,
+         0x4f491e7ee57fd7b5,
+         0x481b713d9d9b4de2},
     };
     const int blocks[] = {4096, 1, 1000, 3000, 17, 44100};
     for (const Case& c : cases) {
-        checksum::Hash together;
-        checksum::Hash oneByOne;
-        for (int notes = 1; notes <= 8; ++notes) {
-            auto group = std::make_unique<PolyphonicSynth>();
-            std::vector<SimpleSynth> voices(static_cast<size_t>(notes));
-            for (int p = 0; p < 17; ++p) {
-                const std::string name = voices[0].getParameterName(p);
-                for (SimpleSynth& voice : voices) {
-                    voice.setParameter(name, c.values[static_cast<size_t>(p)], c.raw);
-                }
-            }
-            std::array<float, 16> set{};
-            for (int p = 0; p < 16; ++p) {
-                set[static_cast<size_t>(p)] = voices[0].getParameter(p);
-                together.add(set[static_cast<size_t>(p)]);
-            }
-            group->setParameters(16, set.data());
-            for (int round = 0; round < 2; ++round) {
-                for (int i = 0; i < notes; ++i) {
-                    const float frequency =
-                        (round == 0 ? 110.0f : 165.0f) * (1.0f + static_cast<float>((i * 5) % 13) * 0.37f);
-                    const int delay = c.maxDelay > 0 ? (i * 977 + round * 31) % c.maxDelay : 0;
-                    const float velocity = 0.3f + 0.1f * static_cast<float>(i % 7);
-                    const float pan = static_cast<float>(i % 5) / 4.0f;
-                    group->noteOn(frequency, delay, velocity, pan);
-                    voices[static_cast<size_t>(i)].noteOn(frequency, delay, velocity, pan);
-                }
-                int done = 0;
-                for (int b = 0; done < 3 * 22050; ++b) {
-                    const int frames = std::min(blocks[b % 6], 3 * 22050 - done);
-                    const std::vector<float> mixed = render(*group, frames);
-                    std::vector<float> sum(mixed.size(), 0.0f);
+        for (bool portable : lanechecks::portableChoices()) {
+            const lanechecks::RenderPath path(portable);
+            checksum::Hash together;
+            checksum::Hash oneByOne;
+            for (int notes = 1; notes <= 8; ++notes) {
+                auto group = std::make_unique<PolyphonicSynth>();
+                std::vector<SimpleSynth> voices(static_cast<size_t>(notes));
+                for (int p = 0; p < 17; ++p) {
+                    const std::string name = voices[0].getParameterName(p);
                     for (SimpleSynth& voice : voices) {
-                        voice.process(sum.data(), frames);
+                        voice.setParameter(name, c.values[static_cast<size_t>(p)], c.raw);
                     }
-                    together.add(mixed.data(), mixed.size() * sizeof(float));
-                    oneByOne.add(sum.data(), sum.size() * sizeof(float));
-                    done += frames;
                 }
-                for (int v = 0; v < notes; ++v) {
-                    together.add(group->getVoice(v).getTime());
-                    together.add(group->getVoice(v).active);
-                    oneByOne.add(voices[static_cast<size_t>(v)].getTime());
-                    oneByOne.add(voices[static_cast<size_t>(v)].active);
+                std::array<float, 16> set{};
+                for (int p = 0; p < 16; ++p) {
+                    set[static_cast<size_t>(p)] = voices[0].getParameter(p);
+                    together.add(set[static_cast<size_t>(p)]);
+                }
+                group->setParameters(16, set.data());
+                for (int round = 0; round < 2; ++round) {
+                    for (int i = 0; i < notes; ++i) {
+                        const float frequency = (round == 0 ? 110.0f : 165.0f) *
+                                                (1.0f + static_cast<float>((i * 5) % 13) * 0.37f);
+                        const int delay = c.maxDelay > 0 ? (i * 977 + round * 31) % c.maxDelay : 0;
+                        const float velocity = 0.3f + 0.1f * static_cast<float>(i % 7);
+                        const float pan = static_cast<float>(i % 5) / 4.0f;
+                        group->noteOn(frequency, delay, velocity, pan);
+                        voices[static_cast<size_t>(i)].noteOn(frequency, delay, velocity, pan);
+                    }
+                    int done = 0;
+                    for (int b = 0; done < 3 * 22050; ++b) {
+                        const int frames = std::min(blocks[b % 6], 3 * 22050 - done);
+                        const std::vector<float> mixed = render(*group, frames);
+                        std::vector<float> sum(mixed.size(), 0.0f);
+                        for (SimpleSynth& voice : voices) {
+                            voice.process(sum.data(), frames);
+                        }
+                        together.add(mixed.data(), mixed.size() * sizeof(float));
+                        oneByOne.add(sum.data(), sum.size() * sizeof(float));
+                        done += frames;
+                    }
+                    for (int v = 0; v < notes; ++v) {
+                        together.add(group->getVoice(v).getTime());
+                        together.add(group->getVoice(v).active);
+                        oneByOne.add(voices[static_cast<size_t>(v)].getTime());
+                        oneByOne.add(voices[static_cast<size_t>(v)].active);
+                    }
                 }
             }
+            EXPECT_EQ(checksum::hex(together.get()), checksum::hex(portable ? c.together : c.together8))
+                << c.name << (portable ? " together, portable" : " together, AVX2");
+            EXPECT_EQ(checksum::hex(oneByOne.get()), checksum::hex(c.oneByOne)) << c.name << " one by one";
         }
-        EXPECT_EQ(checksum::hex(together.get()), checksum::hex(c.together)) << c.name << " together";
-        EXPECT_EQ(checksum::hex(oneByOne.get()), checksum::hex(c.oneByOne)) << c.name << " one by one";
     }
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 
-// Checksums of fixed renders of the synthesiser, to pin its output bit for bit. The voice's
-// arithmetic is all IEEE single and double precision without fused operations, so the sums are
-// the same on every build of one platform; only the wave tables depend on the C library's sine,
-// so a test compares checksums only where the tables are the recorded ones.
+// Checksums of fixed renders of the synthesiser, to pin its output bit for bit. The scalar and
+// portable renderers' arithmetic is IEEE single and double precision without fused operations,
+// the AVX2 renderer's fuses multiply-adds the same way on every build, so each path's sums are
+// the same on every build of one platform and each has its own recorded value; only the wave
+// tables depend on the C library's sine, so a test compares checksums only where the tables are
+// the recorded ones.
 #include <cstdint>
 #include <cstring>
 #include <string>

@@ -307,7 +307,7 @@ TEST(SimpleSynth, MatchesThePlainArithmetic) {
         for (size_t j = 0; j < actual.size(); ++j) {
             worst = std::max(worst, static_cast<double>(std::fabs(actual[j] - expected[j])));
         }
-        EXPECT_LT(worst, 1e-6);
+        EXPECT_LT(worst, 1e-6) << c.frequency;
     }
 }
 

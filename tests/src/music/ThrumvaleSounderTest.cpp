@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -11,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "LaneChecks.h"
 #include "RenderChecksum.h"
 #include "SynthReference.h"
 #include "TestSupport.h"
@@ -244,45 +246,54 @@ TEST_F(ThrumvaleSounderTest, LongRequestsRenderTheSameAsShortOnes) {
     EXPECT_GT(loudest, 0.0f);
 }
 
-// The whole mix against the plain oracle over several seconds with both groups busy.
+// The whole mix against the plain oracle over several seconds, with both groups busy and then
+// with a few voices, on each path of the lane renderer.
 TEST_F(ThrumvaleSounderTest, MatchesThePlainArithmetic) {
     write("c.txt", pitchFile(kScale));
-    auto sounder = make();
-    synthref::Sounder oracle;
-    const int blockFrames = 4096;
-    const int blocks = 6 * 44100 / blockFrames;
-    std::vector<float> actual(2 * blockFrames);
-    std::vector<float> expected(2 * blockFrames);
-    double worst = 0.0;
-    int counter = 0;
-    for (int b = 0; b < blocks; ++b) {
-        // Up to 130 requests a block: the groups fill up and drop notes, as in a busy game.
-        const int requests = b < blocks / 2 ? 130 : 3;
-        for (int n = 0; n < requests; ++n) {
-            ++counter;
-            const float direction = static_cast<float>(counter % 97) / 97.0f;
-            const int row = counter % 8;
-            const float distance = static_cast<float>((counter * 37) % 1100);
-            const float pan = static_cast<float>(counter % 11) / 10.0f;
-            sounder->playDirectionNote(direction, 0);
-            sounder->playDistanceNote(row, 0, distance, pan);
-            const int directionRow = static_cast<int>(direction * 7.99f);
-            oracle.direction.noteOn(2.0f * kC[directionRow] * 0.25f, 0, 1.0f, 0.5f);
-            if (distance <= 1024.0f) {
-                const float y = 1.0f - distance / 1024.0f;
-                const float velocity = y / (y + (y - 1.0f) * -0.33333337f);
-                if (velocity > 0.0f) {
-                    oracle.distance.noteOn(kC[row] * 0.25f, 0, velocity, pan);
+    for (bool portable : lanechecks::portableChoices()) {
+        SCOPED_TRACE(portable ? "portable" : "AVX2");
+        const lanechecks::RenderPath path(portable);
+        auto sounder = make();
+        synthref::Sounder oracle;
+        const int blockFrames = 4096;
+        const int blocks = 6 * 44100 / blockFrames;
+        std::vector<float> actual(2 * blockFrames);
+        std::vector<float> expected(2 * blockFrames);
+        double worst = 0.0;
+        int counter = 0;
+        for (int b = 0; b < blocks; ++b) {
+            // Up to 130 requests a block: the groups fill up and drop notes, as in a busy game;
+            // then a note now and then, so that one to three voices of both groups sound together.
+            const int requests = b < blocks / 3 ? 130 : (b % 5 == 0 ? 1 : 0);
+            for (int n = 0; n < requests; ++n) {
+                ++counter;
+                const float direction = static_cast<float>(counter % 97) / 97.0f;
+                const int row = counter % 8;
+                const float distance = static_cast<float>((counter * 37) % 1100);
+                const float pan = static_cast<float>(counter % 11) / 10.0f;
+                sounder->playDirectionNote(direction, 0);
+                sounder->playDistanceNote(row, 0, distance, pan);
+                const int directionRow = static_cast<int>(direction * 7.99f);
+                oracle.direction.noteOn(2.0f * kC[directionRow] * 0.25f, 0, 1.0f, 0.5f);
+                if (distance <= 1024.0f) {
+                    const float y = 1.0f - distance / 1024.0f;
+                    const float velocity = y / (y + (y - 1.0f) * -0.33333337f);
+                    if (velocity > 0.0f) {
+                        oracle.distance.noteOn(kC[row] * 0.25f, 0, velocity, pan);
+                    }
                 }
             }
+            sounder->process(nullptr, actual.data(), blockFrames);
+            oracle.process(expected.data(), blockFrames);
+            for (size_t j = 0; j < actual.size(); ++j) {
+                worst = std::max(worst, static_cast<double>(std::fabs(actual[j] - expected[j])));
+            }
         }
-        sounder->process(nullptr, actual.data(), blockFrames);
-        oracle.process(expected.data(), blockFrames);
-        for (size_t j = 0; j < actual.size(); ++j) {
-            worst = std::max(worst, static_cast<double>(std::fabs(actual[j] - expected[j])));
-        }
+        EXPECT_LT(worst, 1e-5);
+        RecordProperty(portable ? "worstPortable" : "worstAvx2", std::to_string(worst));
+        std::printf("largest deviation from the plain arithmetic (%s): %g\n", portable ? "portable" : "AVX2",
+                    worst);
     }
-    EXPECT_LT(worst, 1e-5);
 }
 
 TEST_F(ThrumvaleSounderTest, AddSoundFileReleasesItsArgument) {
@@ -464,28 +475,33 @@ TEST_F(ThrumvaleSounderTest, ShippedPitchFilesAreFullColumnsInRange) {
 }
 
 // A fixed stretch of the game's music (both presets, the echo, the built-in column), pinned bit
-// for bit by its checksum.
+// for bit by its checksum on each path.
 TEST_F(ThrumvaleSounderTest, RendersTheRecordedSamples) {
     if (checksum::tablesChecksum() != checksum::kRecordedTables) {
         GTEST_SKIP() << "wave tables differ from the recorded ones (another C library's sine)";
     }
-    auto sounder = make();
-    checksum::Hash hash;
-    std::vector<float> buffer(2 * 4096);
-    int counter = 0;
-    for (int b = 0; b < 40; ++b) {
-        const int requests = b < 20 ? 70 : b % 3;
-        for (int n = 0; n < requests; ++n) {
-            ++counter;
-            sounder->playDirectionNote(static_cast<float>(counter % 97) / 97.0f, 0);
-            sounder->playDistanceNote(counter % 8, 0, static_cast<float>((counter * 37) % 1100),
-                                      static_cast<float>(counter % 11) / 10.0f);
+    for (bool portable : lanechecks::portableChoices()) {
+        const lanechecks::RenderPath path(portable);
+        auto sounder = make();
+        checksum::Hash hash;
+        std::vector<float> buffer(2 * 4096);
+        int counter = 0;
+        for (int b = 0; b < 40; ++b) {
+            const int requests = b < 20 ? 70 : b % 3;
+            for (int n = 0; n < requests; ++n) {
+                ++counter;
+                sounder->playDirectionNote(static_cast<float>(counter % 97) / 97.0f, 0);
+                sounder->playDistanceNote(counter % 8, 0, static_cast<float>((counter * 37) % 1100),
+                                          static_cast<float>(counter % 11) / 10.0f);
+            }
+            const int frames = b % 4 == 3 ? 333 : 4096;
+            sounder->process(nullptr, buffer.data(), frames);
+            hash.add(buffer.data(), 2 * static_cast<size_t>(frames) * sizeof(float));
         }
-        const int frames = b % 4 == 3 ? 333 : 4096;
-        sounder->process(nullptr, buffer.data(), frames);
-        hash.add(buffer.data(), 2 * static_cast<size_t>(frames) * sizeof(float));
+        EXPECT_EQ(checksum::hex(hash.get()),
+                  checksum::hex(portable ? 0x9e16031f7c09802d : 0x6845b77b76534a88))
+            << (portable ? "portable" : "AVX2");
     }
-    EXPECT_EQ(checksum::hex(hash.get()), checksum::hex(0x29024dc73a3ab403));
 }
 
 }  // namespace

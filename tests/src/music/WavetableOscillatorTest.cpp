@@ -2,19 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cmath>
 #include <complex>
 #include <cstdint>
 
+#include "LaneChecks.h"
 #include "SynthReference.h"
 
 namespace {
-
-// Equal to the bit, so that values that are not numbers compare too.
-bool sameBits(float a, float b) {
-    return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
-}
 
 // Amplitude of harmonic h in one period of a table (a discrete Fourier coefficient).
 double harmonicAmplitude(const WavetableOscillator::Table& table, int h) {
@@ -97,63 +92,10 @@ TEST(WavetableOscillator, StepsThroughTheTableAtItsFrequency) {
               WavetableOscillator::readTable(oscillator.getSquareTable(), oscillator.getPhase()));
 }
 
-#ifdef LUNNET_FOUR_LANES
-// Four oscillators in lanes read and step bit for bit as each does alone: low and high notes,
-// phases at and onto the table's end, and a frequency absurd enough for the remainder fallback.
+// Oscillators in four lanes read and step bit for bit as each does alone (LaneChecks.h; the
+// eight AVX2 lanes are checked in VoiceLanesAvx2Test).
 TEST(WavetableOscillator, LanesEqualTheScalarStep) {
-    struct Case {
-        float frequency;
-        int table;
-        float phase;
-        float squareAmount;
-    };
-    const Case cases[][4] = {
-        {{110.0f, 0, 0.0f, 0.0f},
-         {439.56f, 0, 1023.999f, 0.5f},
-         {1540.5f, 6, 1024.0f, 1.0f},
-         {20.0f, 0, 512.0f, 0.3f}},
-        {{1.0e7f, 6, 17.0f, 0.7f},
-         {44099.0f, 6, 1.0f, 0.2f},
-         {660.0f, 1, 1023.5f, 3.0e37f},
-         {880.0f, 2, 0.5f, -1.0f}},
-        // A phase of −1 starts one step before the end, so the next step lands on 1024 exactly.
-        {{4.3f, 0, -1.0f, 0.5f},
-         {110.0f, 0, -1.0f, 0.5f},
-         {1000.0f, 2, -1.0f, 0.5f},
-         {37.0f, 0, -1.0f, 0.5f}},
-    };
-    for (const auto& group : cases) {
-        WavetableOscillator one[4];
-        WavetableOscillator4 four;
-        lanes::Float4 squareAmount{};
-        for (int v = 0; v < 4; ++v) {
-            one[v].setFrequency(group[v].frequency, group[v].table);
-            one[v].setPhase(group[v].phase >= 0.0f
-                                ? group[v].phase
-                                : WavetableOscillator::kTableLengthF - one[v].getPhaseStep());
-            four.load(v, one[v]);
-            squareAmount[v] = group[v].squareAmount;
-        }
-        for (int i = 0; i < 3000; ++i) {
-            const lanes::Float4 blend = four.blend(squareAmount);
-            const lanes::Float4 saw = four.saw();
-            four.advance();
-            for (int v = 0; v < 4; ++v) {
-                const float expectedBlend = one[v].blend(group[v].squareAmount);
-                const float expectedSaw = one[v].saw();
-                one[v].advance();
-                ASSERT_TRUE(sameBits(blend[v], expectedBlend)) << v << " frame " << i;
-                ASSERT_TRUE(sameBits(saw[v], expectedSaw)) << v << " frame " << i;
-            }
-        }
-        for (int v = 0; v < 4; ++v) {
-            WavetableOscillator stored = one[v];
-            stored.setPhase(-1.0f);
-            four.store(v, stored);
-            EXPECT_EQ(stored.getPhase(), one[v].getPhase());
-        }
-    }
+    lanechecks::oscillatorLanes<lanes::Portable<4>>(0.0f);
 }
-#endif
 
 }  // namespace

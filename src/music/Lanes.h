@@ -1,0 +1,82 @@
+#pragma once
+
+#include <cstdint>
+
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
+// Several voices in the lanes of one register, for the units' vector twins: the GCC/Clang
+// vector extension, whose element-wise arithmetic is IEEE single precision. A lane layout is a
+// small policy type: its lane count, its vector types and how it reads one table entry per
+// lane. `Portable<4>` needs nothing beyond the baseline instruction set (SSE2 on x86-64; other
+// processors split or map the lanes as their hardware allows); the AVX2 layout (LanesAvx2.h)
+// is built only into VoiceLanesAvx2.cpp. Twins take 256-bit values by reference and are always
+// inlined, so no vector crosses a call outside AVX code.
+namespace lanes {
+
+// True when any lane of a comparison's mask is set: the sign bits in one instruction where
+// SSE has it, else lane by lane.
+template <typename Int>
+[[gnu::always_inline]] inline bool anyOf(const Int& mask) {
+    constexpr int kCount = sizeof(Int) / sizeof(int32_t);
+#if defined(__SSE__)
+    if constexpr (kCount == 4) {
+        return _mm_movemask_ps((__m128)mask) != 0;
+    }
+#endif
+    int32_t bits = 0;
+    for (int v = 0; v < kCount; ++v) {
+        bits |= mask[v];
+    }
+    return bits != 0;
+}
+
+// Vector types by lane count (the attribute needs a constant written out).
+template <int Lanes>
+struct Vectors;
+// Double and Long (the filter's precision and its comparisons) are twice as wide; they live in
+// memory or registers only inside always-inlined twins, never passed by value.
+template <>
+struct Vectors<4> {
+    using Float = float __attribute__((vector_size(16)));
+    using Int = int32_t __attribute__((vector_size(16)));
+    using Double = double __attribute__((vector_size(32)));
+    using Long = int64_t __attribute__((vector_size(32)));
+};
+template <>
+struct Vectors<8> {
+    using Float = float __attribute__((vector_size(32)));
+    using Int = int32_t __attribute__((vector_size(32)));
+    using Double = double __attribute__((vector_size(64)));
+    using Long = int64_t __attribute__((vector_size(64)));
+};
+
+template <int Lanes>
+struct Portable {
+    static constexpr int kCount = Lanes;
+    using Float = typename Vectors<Lanes>::Float;
+    using Int = typename Vectors<Lanes>::Int;
+    using Double = typename Vectors<Lanes>::Double;
+    using Long = typename Vectors<Lanes>::Long;
+
+    [[gnu::always_inline]] static bool any(const Int& mask) { return anyOf(mask); }
+
+    // base[index[v]] in lane v.
+    [[gnu::always_inline]] static Float gather(const float* base, const Int& index) {
+        Float result{};
+        for (int v = 0; v < Lanes; ++v) {
+            result[v] = base[index[v]];
+        }
+        return result;
+    }
+};
+
+// `value` in every lane (a plain float stays a float), so one template serves a scalar step and
+// its twin.
+template <typename Float>
+[[gnu::always_inline]] inline Float splat(float value) {
+    return Float{} + value;
+}
+
+}  // namespace lanes

@@ -1,0 +1,464 @@
+#pragma once
+
+#include "src/music/Drive.h"
+#include "src/music/Envelope.h"
+#include "src/music/LadderFilter.h"
+#include "src/music/Lanes.h"
+#include "src/music/VoiceFrame.h"
+#include "src/music/WavetableOscillator.h"
+
+// The lane renderer: the sounding voices of both of the game's groups (up to 128) rendered
+// together on vector lanes. Two shapes, chosen by the number of voices:
+//   renderFew   one to three voices: a voice's successive frames side by side in the lanes
+//               for the oscillators, envelopes, filter coefficients and drive; only the
+//               filter's feedback runs frame by frame, the voices' chains interleaved;
+//   Pass        four or more: a voice in each lane, four at a time, the units' twins in step.
+// Voices are copied out into plain `Voice` records and back, so the vector code touches no
+// SimpleSynth and no inline function of another file.
+//
+// Two builds of the one template: `renderAvx2` (AVX2 table gathers and fused multiply-adds,
+// VoiceLanesAvx2.cpp, the one file built for AVX2) and `renderPortable` (the baseline
+// instruction set). `render` takes AVX2 where the processor has AVX2 and FMA, asked once at
+// start-up, unless the portable path is forced (setPortableForced, or LUNNET_SYNTH_PORTABLE=1 in
+// the environment at start-up). The paths agree within 1e-6 per sample and stay within 1e-6 of
+// the plain arithmetic on the game's music. Tests: SimpleSynth and ThrumvaleSounder (both
+// paths against the plain arithmetic), PolyphonicSynth (both paths against voice-by-voice
+// rendering, and recorded checksums), VoiceLanes (the AVX2 twins against the scalar steps).
+//
+// Audio thread; no allocation (the lanes live on the stack, some tens of kB).
+class VoiceLanes {
+public:
+    static constexpr int kMaxVoices = 128;
+    static constexpr int kMaxOutputs = 2;
+
+    // One sounding voice: the note's values, then its state, which `render` writes back.
+    struct Voice {
+        float duration = 0.0f;
+        Envelope::Segments amplitude;
+        float amplitudeShapes[2] = {};
+        Envelope::Segments filterEnvelope;
+        float filterEnvelopeShapes[2] = {};
+        float driveGain = 1.0f;
+        float waveAmount = 0.0f;
+        float detunedSawAmount = 0.0f;
+        float filterEnvAmount = 0.0f;
+        float cutoffBase = 0.0f;
+        float cutoffRange = 0.0f;
+        float resonance = 0.0f;
+        float gain = 0.0f;
+        float pan = 0.5f;
+        // Which of `outputs` the voice adds into.
+        int output = 0;
+        // Table offsets from WavetableOscillator::tableBase().
+        int sawTable = 0;
+        int squareTable = 0;
+        float phaseStep = 0.0f;
+        float detunedPhaseStep = 0.0f;
+
+        float time = 0.0f;
+        float phase = 0.0f;
+        float detunedPhase = 0.0f;
+        LadderFilter::State<double> filter;
+        // Set when the note ended within the frames rendered.
+        bool finished = false;
+    };
+
+    // Adds `count` voices (at most kMaxVoices) into their outputs (interleaved stereo,
+    // `frames` frames each), on the fastest path allowed.
+    static void render(Voice* voices, int count, float* const* outputs, int frames);
+    static void renderPortable(Voice* voices, int count, float* const* outputs, int frames);
+    // Only where hasAvx2().
+    static void renderAvx2(Voice* voices, int count, float* const* outputs, int frames);
+
+    // The processor has AVX2 and FMA (and the build has the AVX2 file).
+    static bool hasAvx2();
+    // Tests and benchmarks: force the portable path, or allow AVX2 again. Not while rendering.
+    static void setPortableForced(bool forced);
+    static bool isPortableForced();
+
+    // The renderer of one lane layout (Lanes.h), built by the two files above.
+    template <typename L>
+    static void renderLanes(Voice* voices, int count, float* const* outputs, int frames);
+
+    // One to kFewVoices voices: a voice's successive frames side by side in the lanes for all
+    // but the filter, whose feedback runs frame by frame (the voices' filters interleaved).
+    static constexpr int kFewVoices = 3;
+    template <typename L>
+    static void renderFew(Voice* voices, int count, float* const* outputs, int frames);
+
+private:
+    static constexpr int kChunkFrames = 64;
+    template <typename L>
+    struct Pass;
+    // One voice's frames of a chunk, for renderFew.
+    struct Frames {
+        alignas(64) float time[kChunkFrames];
+        alignas(64) float phase[kChunkFrames];
+        alignas(64) float detunedPhase[kChunkFrames];
+        alignas(64) float sound[kChunkFrames];
+        alignas(64) float amplitude[kChunkFrames];
+        alignas(64) float filtered[kChunkFrames];
+        alignas(64) double cutoff[kChunkFrames];
+        alignas(64) double p[kChunkFrames];
+        alignas(64) double k[kChunkFrames];
+        alignas(64) double r[kChunkFrames];
+        // Frames of the chunk the voice sounds in: 0 … sounding − 1.
+        int sounding = 0;
+    };
+    // The filter steps of N voices over `chunk` frames, their states held in registers.
+    template <typename L, int N>
+    static void filterFrames(Voice* voices, Frames* frameOf, int chunk);
+};
+
+// Up to L::kCount voices in lanes: their note values (the `setup` of voice::frame) and their
+// units' twins. Lanes without a voice, and voices whose note ended, are not `live` and add
+// nothing.
+template <typename L>
+struct VoiceLanes::Pass {
+    using Float = typename L::Float;
+    using Int = typename L::Int;
+
+    Float duration{};
+    EnvelopeLanes<L> amplitude;
+    EnvelopeLanes<L> filterEnvelope;
+    DriveLanes<L> drive;
+    Float waveAmount{};
+    Float detunedSawAmount{};
+    bool anyDetuned = false;
+    Float filterEnvAmount{};
+    Float cutoffBase{};
+    Float cutoffRange{};
+    Float resonance{};
+    Float gain{};
+    Float pan{};
+
+    WavetableOscillatorLanes<L> oscillator;
+    WavetableOscillatorLanes<L> detuned;
+    LadderFilterLanes<L> filter;
+    Float time{};
+    Int live{};
+    Int output{};
+    Voice* voices = nullptr;
+    int used = 0;
+
+    void load(Voice* first, int count) {
+        voices = first;
+        used = count;
+        for (int v = 0; v < count; ++v) {
+            loadLane(v, first[v]);
+        }
+    }
+    void loadLane(int v, const Voice& one) {
+        {
+            duration[v] = one.duration;
+            amplitude.load(v, one.amplitude, one.amplitudeShapes[0], one.amplitudeShapes[1]);
+            filterEnvelope.load(v, one.filterEnvelope, one.filterEnvelopeShapes[0],
+                                one.filterEnvelopeShapes[1]);
+            drive.load(v, one.driveGain);
+            waveAmount[v] = one.waveAmount;
+            detunedSawAmount[v] = one.detunedSawAmount;
+            anyDetuned = anyDetuned || one.detunedSawAmount > 0.0f;
+            filterEnvAmount[v] = one.filterEnvAmount;
+            cutoffBase[v] = one.cutoffBase;
+            cutoffRange[v] = one.cutoffRange;
+            resonance[v] = one.resonance;
+            gain[v] = one.gain;
+            pan[v] = one.pan;
+            oscillator.load(v, one.phase, one.phaseStep, one.sawTable, one.squareTable);
+            detuned.load(v, one.detunedPhase, one.detunedPhaseStep, one.sawTable, one.sawTable);
+            filter.load(v, one.filter);
+            time[v] = one.time;
+            live[v] = -1;
+            output[v] = one.output;
+        }
+    }
+
+    // The lane's state into its voice; the whole filter, so the voice is left as the scalar
+    // renderer leaves it.
+    void store(int v, float laneTime) {
+        Voice& one = voices[v];
+        one.time = laneTime;
+        one.phase = oscillator.phaseOf(v);
+        one.detunedPhase = detuned.phaseOf(v);
+        filter.store(v, one.filter);
+    }
+    void storeLive() {
+        for (int v = 0; v < used; ++v) {
+            if (live[v] != 0) {
+                store(v, time[v]);
+            }
+        }
+    }
+
+    // Renders `frames` frames, adding each lane's left and right into the sums of its output.
+    // False once no lane is live.
+    [[gnu::always_inline]] bool run(int frames, Float (*sums)[2][kChunkFrames]) {
+        constexpr float kSecondsPerFrame = 1.0f / static_cast<float>(kSynthSampleRate);
+        Int toFirst = live & (output == 0);
+        Int toSecond = live & (output != 0);
+        bool anyFirst = L::any(toFirst);
+        bool anySecond = L::any(toSecond);
+        const Float zero{};
+        for (int i = 0; i < frames; ++i) {
+            const Float nextTime = time + kSecondsPerFrame;
+            const Int finishing = (nextTime > duration) & live;
+            if (L::any(finishing)) {
+                // This frame and the rest of the buffer get nothing from these voices.
+                for (int v = 0; v < used; ++v) {
+                    if (finishing[v] != 0) {
+                        store(v, nextTime[v]);
+                        voices[v].finished = true;
+                    }
+                }
+                live = live & ~finishing;
+                if (!L::any(live)) {
+                    return false;
+                }
+                toFirst = live & (output == 0);
+                toSecond = live & (output != 0);
+                anyFirst = L::any(toFirst);
+                anySecond = L::any(toSecond);
+            }
+            // Ended notes keep their last time, so their lanes go on with finite values.
+            time = live ? nextTime : time;
+
+            Float left;
+            Float right;
+            voice::frame(*this, oscillator, detuned, filter, time, left, right);
+            if (anyFirst) {
+                sums[0][0][i] += toFirst ? left : zero;
+                sums[0][1][i] += toFirst ? right : zero;
+            }
+            if (anySecond) {
+                sums[1][0][i] += toSecond ? left : zero;
+                sums[1][1][i] += toSecond ? right : zero;
+            }
+        }
+        return true;
+    }
+};
+
+template <typename L>
+void VoiceLanes::renderLanes(Voice* voices, int count, float* const* outputs, int frames) {
+    using Float = typename L::Float;
+    constexpr int kLanes = L::kCount;
+    constexpr int kMaxPasses = (kMaxVoices + kLanes - 1) / kLanes;
+    count = count < kMaxVoices ? count : kMaxVoices;
+    if (count <= kFewVoices) {
+        renderFew<L>(voices, count, outputs, frames);
+        return;
+    }
+    Pass<L> passes[kMaxPasses];
+    bool running[kMaxPasses] = {};
+    const int passCount = (count + kLanes - 1) / kLanes;
+    bool feeds[kMaxOutputs] = {};
+    for (int p = 0; p < passCount; ++p) {
+        const int first = p * kLanes;
+        passes[p].load(voices + first, count - first < kLanes ? count - first : kLanes);
+        running[p] = true;
+    }
+    for (int v = 0; v < count; ++v) {
+        feeds[voices[v].output != 0 ? 1 : 0] = true;
+    }
+    // The lanes that carry a voice: the sums are read only there.
+    const int lanesUsed = count < kLanes ? count : kLanes;
+
+    Float sums[kMaxOutputs][2][kChunkFrames];
+    for (int start = 0; start < frames; start += kChunkFrames) {
+        const int chunk = frames - start < kChunkFrames ? frames - start : kChunkFrames;
+        for (auto& output : sums) {
+            for (auto& channel : output) {
+                for (int i = 0; i < chunk; ++i) {
+                    channel[i] = Float{};
+                }
+            }
+        }
+        bool anyRunning = false;
+        for (int p = 0; p < passCount; ++p) {
+            if (running[p]) {
+                running[p] = passes[p].run(chunk, sums);
+                anyRunning = true;
+            }
+        }
+        if (!anyRunning) {
+            break;
+        }
+        for (int o = 0; o < kMaxOutputs; ++o) {
+            if (!feeds[o]) {
+                continue;
+            }
+            float* out = outputs[o] + 2 * start;
+            for (int i = 0; i < chunk; ++i) {
+                float left = 0.0f;
+                float right = 0.0f;
+                for (int v = 0; v < lanesUsed; ++v) {
+                    left += sums[o][0][i][v];
+                    right += sums[o][1][i][v];
+                }
+                out[2 * i] += left;
+                out[2 * i + 1] += right;
+            }
+        }
+    }
+    for (int p = 0; p < passCount; ++p) {
+        if (running[p]) {
+            passes[p].storeLive();
+        }
+    }
+}
+
+template <typename L>
+void VoiceLanes::renderFew(Voice* voices, int count, float* const* outputs, int frames) {
+    using Float = typename L::Float;
+    constexpr int kLanes = L::kCount;
+    static_assert(kChunkFrames % kLanes == 0);
+    constexpr float kSecondsPerFrame = 1.0f / static_cast<float>(kSynthSampleRate);
+    constexpr float kLength = WavetableOscillator::kTableLengthF;
+
+    // Each voice's note values in every lane.
+    Pass<L> notes[kFewVoices];
+    Frames frameOf[kFewVoices];
+    for (int v = 0; v < count; ++v) {
+        for (int lane = 0; lane < kLanes; ++lane) {
+            notes[v].loadLane(lane, voices[v]);
+        }
+    }
+
+    for (int start = 0; start < frames; start += kChunkFrames) {
+        const int chunk = frames - start < kChunkFrames ? frames - start : kChunkFrames;
+        bool anySounding = false;
+        for (int v = 0; v < count; ++v) {
+            Voice& one = voices[v];
+            Frames& at = frameOf[v];
+            at.sounding = 0;
+            if (one.finished) {
+                continue;
+            }
+            // Times and phases, frame by frame, as the scalar voice steps them.
+            float time = one.time;
+            float phase = one.phase;
+            float detunedPhase = one.detunedPhase;
+            for (int i = 0; i < chunk; ++i) {
+                const float next = time + kSecondsPerFrame;
+                if (next > one.duration) {
+                    // This frame and the rest of the buffer get nothing from the voice.
+                    one.finished = true;
+                    time = next;
+                    break;
+                }
+                time = next;
+                at.time[i] = time;
+                at.phase[i] = phase;
+                at.detunedPhase[i] = detunedPhase;
+                at.sounding = i + 1;
+                phase += one.phaseStep;
+                if (phase > kLength) {
+                    phase -= kLength;
+                    phase = phase > kLength ? __builtin_fmodf(phase, kLength) : phase;
+                }
+                detunedPhase += one.detunedPhaseStep;
+                if (detunedPhase > kLength) {
+                    detunedPhase -= kLength;
+                    detunedPhase =
+                        detunedPhase > kLength ? __builtin_fmodf(detunedPhase, kLength) : detunedPhase;
+                }
+            }
+            one.time = time;
+            one.phase = phase;
+            one.detunedPhase = detunedPhase;
+            if (at.sounding == 0) {
+                continue;
+            }
+            anySounding = true;
+            // The lanes past the note's end repeat its last frame, so they compute finite values.
+            const int padded = (at.sounding + kLanes - 1) / kLanes * kLanes;
+            for (int i = at.sounding; i < padded; ++i) {
+                at.time[i] = at.time[at.sounding - 1];
+                at.phase[i] = at.phase[at.sounding - 1];
+                at.detunedPhase[i] = at.detunedPhase[at.sounding - 1];
+            }
+            // Everything but the filter, kLanes frames at a time.
+            Pass<L>& note = notes[v];
+            for (int i = 0; i < padded; i += kLanes) {
+                Float time4;
+                Float phase4;
+                Float detuned4;
+                __builtin_memcpy(&time4, at.time + i, sizeof(Float));
+                __builtin_memcpy(&phase4, at.phase + i, sizeof(Float));
+                __builtin_memcpy(&detuned4, at.detunedPhase + i, sizeof(Float));
+                note.oscillator.setPhases(phase4);
+                note.detuned.setPhases(detuned4);
+                const Float sound = voice::source(note, note.oscillator, note.detuned);
+                const Float amplitude = note.amplitude.at(time4);
+                note.filter.setCutoffAndResonance(voice::cutoff(note, time4), note.resonance);
+                __builtin_memcpy(at.sound + i, &sound, sizeof(Float));
+                __builtin_memcpy(at.amplitude + i, &amplitude, sizeof(Float));
+                for (int lane = 0; lane < kLanes; ++lane) {
+                    at.cutoff[i + lane] = note.filter.cutoffOf(lane);
+                    at.p[i + lane] = note.filter.poleOf(lane);
+                    at.k[i + lane] = note.filter.dampingOf(lane);
+                    at.r[i + lane] = note.filter.feedbackOf(lane);
+                }
+            }
+        }
+        if (!anySounding) {
+            break;
+        }
+        // The filters, frame by frame, the voices' feedback chains side by side.
+        switch (count) {
+            case 1:
+                filterFrames<L, 1>(voices, frameOf, chunk);
+                break;
+            case 2:
+                filterFrames<L, 2>(voices, frameOf, chunk);
+                break;
+            default:
+                filterFrames<L, 3>(voices, frameOf, chunk);
+                break;
+        }
+        // Drive, envelope and pan, kLanes frames at a time, into the voice's output.
+        for (int v = 0; v < count; ++v) {
+            const Frames& at = frameOf[v];
+            const Pass<L>& note = notes[v];
+            float* out = outputs[voices[v].output != 0 ? 1 : 0] + 2 * start;
+            for (int i = 0; i < at.sounding; i += kLanes) {
+                Float filtered;
+                Float amplitude;
+                __builtin_memcpy(&filtered, at.filtered + i, sizeof(Float));
+                __builtin_memcpy(&amplitude, at.amplitude + i, sizeof(Float));
+                Float left;
+                Float right;
+                voice::output(note, filtered, amplitude, left, right);
+                const int lanes = at.sounding - i < kLanes ? at.sounding - i : kLanes;
+                for (int lane = 0; lane < lanes; ++lane) {
+                    out[2 * (i + lane)] += left[lane];
+                    out[2 * (i + lane) + 1] += right[lane];
+                }
+            }
+        }
+    }
+}
+
+template <typename L, int N>
+void VoiceLanes::filterFrames(Voice* voices, Frames* frameOf, int chunk) {
+    LadderFilter::State<double> state[N];
+    for (int v = 0; v < N; ++v) {
+        state[v] = voices[v].filter;
+    }
+    for (int i = 0; i < chunk; ++i) {
+        for (int v = 0; v < N; ++v) {
+            Frames& at = frameOf[v];
+            if (i < at.sounding) {
+                state[v].cutoff = at.cutoff[i];
+                state[v].resonance = static_cast<double>(voices[v].resonance);
+                state[v].p = at.p[i];
+                state[v].k = at.k[i];
+                state[v].r = at.r[i];
+                at.filtered[i] = LadderFilter::step<L>(state[v], at.sound[i]);
+            }
+        }
+    }
+    for (int v = 0; v < N; ++v) {
+        voices[v].filter = state[v];
+    }
+}
