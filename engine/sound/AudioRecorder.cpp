@@ -18,22 +18,6 @@
 
 namespace {
 
-// Makes `folder` and every missing folder above it; true when it is a folder afterwards.
-bool makeFolders(const std::wstring& folder) {
-    for (size_t cut = folder.find(FilePath::separator, 1); cut != std::wstring::npos;
-         cut = folder.find(FilePath::separator, cut + 1)) {
-        const FilePath level(folder.substr(0, cut));
-        if (!level.exists()) {
-            level.createDirectory();
-        }
-    }
-    const FilePath whole(folder);
-    if (!whole.exists()) {
-        whole.createDirectory();
-    }
-    return whole.exists() && whole.isDirectory();
-}
-
 // lunnet-2026-12-15-093012, local time.
 std::wstring fileStem() {
     std::wstring game = GameInfo::getGameName();
@@ -66,7 +50,7 @@ bool AudioRecorder::start(double sampleRate, int deviceChannels, const std::wstr
         return false;
     }
     const std::wstring target = folder.empty() ? defaultFolder() : folder;
-    if (!makeFolders(target)) {
+    if (!FilePath(target).createDirectories()) {
         LOG(L"AudioRecorder: Could not record: the folder " << target << L" cannot be made.");
         return false;
     }
