@@ -145,6 +145,12 @@ const GridCell& GamePlayState::cellAt(float x, float y) const {
     return cells[static_cast<size_t>(kCellsPerSide * cellIndexAlong(x) + cellIndexAlong(y))];
 }
 
+inline void GamePlayState::recordFlower(size_t index, const Flower& flower) {
+    flowerEntries[index] = {flower.getPosition()[0], flower.getPosition()[1], flower.radius(),
+                            static_cast<std::uint32_t>(index)};
+    flowerQuiet[index] = flower.ignoresHits() ? 1 : 0;
+}
+
 void GamePlayState::update() {
     player.step(kStep, *this);
 
@@ -168,12 +174,13 @@ void GamePlayState::update() {
         if (i >= kPrefetchAhead) {
             __builtin_prefetch(flowers[i - kPrefetchAhead].get());
         }
-        if (flowers[i]->step(kStep)) {
-            blobs.spawnAt(flowers[i]->getPosition());
+        Flower& flower = *flowers[i];
+        if (flower.step(kStep)) {
+            blobs.spawnAt(flower.getPosition());
             flowers[i].reset();
             anyDied = true;
         } else {
-            recordFlower(i);
+            recordFlower(i, flower);
         }
     }
     if (anyDied) {
@@ -227,7 +234,7 @@ void GamePlayState::update() {
                 flowers.push_back(std::make_shared<Flower>(landing, true));
                 flowerEntries.resize(flowers.size());
                 flowerQuiet.resize(flowers.size());
-                recordFlower(flowers.size() - 1);
+                recordFlower(flowers.size() - 1, *flowers.back());
             }
             blobs.spawnAt(landing);
             seeds[i].reset();
@@ -259,16 +266,9 @@ void GamePlayState::snapshotFlowers() {
     flowerEntries.resize(flowers.size());
     flowerQuiet.resize(flowers.size());
     for (size_t i = 0; i < flowers.size(); ++i) {
-        recordFlower(i);
+        recordFlower(i, *flowers[i]);
     }
     buildGrids();
-}
-
-void GamePlayState::recordFlower(size_t index) {
-    const Flower& flower = *flowers[index];
-    flowerEntries[index] = {flower.getPosition()[0], flower.getPosition()[1], flower.radius(),
-                            static_cast<std::uint32_t>(index)};
-    flowerQuiet[index] = flower.ignoresHits() ? 1 : 0;
 }
 
 void GamePlayState::buildGrids() {
@@ -356,8 +356,8 @@ void GamePlayState::passRings() {
         // first and then hit in list order. A flower that a hit would leave as it is does not
         // need one: a hit changes only the flower hit, so it stays that way for this ring.
         ringHits.clear();
-        const RingBand anyFlower =
-            RingBand::covering(ringGrid.getMinRadius(), ringGrid.getMaxRadius(), ring.radius);
+        const RingBand::Thresholds anyFlower =
+            RingBand::covering(ringGrid.getMinRadius(), ringGrid.getMaxRadius(), ring.radius).thresholds();
         ringGrid.forEachRunNearAnnulus(centre[0], centre[1], ring.radius + minFlowerRadius,
                                        ring.radius + maxFlowerRadius,
                                        [&](const FlowerGrid::Entry* entry, const FlowerGrid::Entry* last) {
