@@ -343,36 +343,40 @@ void GamePlayState::passRings() {
         return;
     }
     ringGrid.rebuildFrom(respondingEntries);
-    // Where a pass looks: every flower radius in the grid, widened by a unit either way.
-    const float minFlowerRadius = ringGrid.getMinRadius() - kRingBand - 1.0f;
-    const float maxFlowerRadius = ringGrid.getMaxRadius() + kRingBand + 1.0f;
+    // Where a pass looks: within the largest flower radius in the grid plus the band, widened
+    // by a unit, of the ring's edge. A flower that the edge crosses lies closer than that to
+    // the centre along x and along y, so in the box around the outer circle. Most rings find
+    // no flower there, and cost only the box.
+    const float minFlowerRadius = ringGrid.getMinRadius();
+    const float maxFlowerRadius = ringGrid.getMaxRadius();
+    const float reachPastRing = maxFlowerRadius + kRingBand + 1.0f;
     for (size_t r = 0; r < rings.size(); ++r) {
         if (r >= ringScratch.size()) {
             ringScratch.push_back(scratchOf(*rings[r]));
         }
         const RingScratch ring = ringScratch[r];
         const float centre[2] = {ring.x, ring.y};
+        const float outer = ring.radius + reachPastRing;
         // Which flowers the ring's edge crosses does not depend on the hits, so they are found
         // first and then hit in list order. A flower that a hit would leave as it is does not
         // need one: a hit changes only the flower hit, so it stays that way for this ring.
         ringHits.clear();
-        const RingBand::Thresholds anyFlower =
-            RingBand::covering(ringGrid.getMinRadius(), ringGrid.getMaxRadius(), ring.radius).thresholds();
-        ringGrid.forEachRunNearAnnulus(centre[0], centre[1], ring.radius + minFlowerRadius,
-                                       ring.radius + maxFlowerRadius,
-                                       [&](const FlowerGrid::Entry* entry, const FlowerGrid::Entry* last) {
-                                           for (; entry != last; ++entry) {
-                                               const float flowerPosition[2] = {entry->x, entry->y};
-                                               const float s = squaredDistance(flowerPosition, centre);
-                                               if (anyFlower.excludes(s)) {
-                                                   continue;
-                                               }
-                                               if (RingBand(entry->radius, ring.radius).contains(s) &&
-                                                   flowerQuiet[entry->listIndex] == 0) {
-                                                   ringHits.push_back(entry->listIndex);
-                                               }
-                                           }
-                                       });
+        ringGrid.forEachRunInBox(centre[0] - outer, centre[1] - outer, centre[0] + outer, centre[1] + outer,
+                                 [&](const FlowerGrid::Entry* entry, const FlowerGrid::Entry* last) {
+                                     const RingBand anyFlower =
+                                         RingBand::covering(minFlowerRadius, maxFlowerRadius, ring.radius);
+                                     for (; entry != last; ++entry) {
+                                         const float flowerPosition[2] = {entry->x, entry->y};
+                                         const float s = squaredDistance(flowerPosition, centre);
+                                         if (anyFlower.excludes(s)) {
+                                             continue;
+                                         }
+                                         if (RingBand(entry->radius, ring.radius).contains(s) &&
+                                             flowerQuiet[entry->listIndex] == 0) {
+                                             ringHits.push_back(entry->listIndex);
+                                         }
+                                     }
+                                 });
         if (ringHits.size() > 1) {
             std::sort(ringHits.begin(), ringHits.end());
         }

@@ -3,7 +3,6 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <limits>
 
 // The band in which a ring's edge crosses a flower's edge: lo < d < hi, where
 // lo = flowerRadius + ringRadius − 2.5 (summed in double precision, rounded to single),
@@ -48,41 +47,6 @@ public:
         const double loD = lo;
         const double hiD = hi;
         return (lo > 0.0f && s <= loD * loD) || s >= hiD * hiD;
-    }
-
-    // The test of `excludes` on single-precision thresholds, worked out once per band:
-    // excludes(s) == (s <= below || s >= above) for every float s. The double bounds lo² and
-    // hi² are rounded towards the side that keeps each comparison the same for floats: below
-    // is the largest float not above lo² (NaN when lo ≤ 0, so that nothing compares), above
-    // the smallest float not below hi² (infinite past the float range, NaN for a NaN hi).
-    struct Thresholds {
-        float below;
-        float above;
-        [[nodiscard]] bool excludes(float squaredDistance) const {
-            return squaredDistance <= below || squaredDistance >= above;
-        }
-    };
-    [[nodiscard]] Thresholds thresholds() const {
-        const double loD = lo;
-        const double hiD = hi;
-        Thresholds result{std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::quiet_NaN()};
-        if (lo > 0.0f) {
-            const double bound = loD * loD;
-            float below = static_cast<float>(bound);
-            if (static_cast<double>(below) > bound) {
-                below = std::nextafter(below, -std::numeric_limits<float>::infinity());
-            }
-            result.below = below;
-        }
-        if (!std::isnan(hi)) {
-            const double bound = hiD * hiD;
-            float above = static_cast<float>(bound);
-            if (static_cast<double>(above) < bound) {
-                above = std::nextafter(above, std::numeric_limits<float>::infinity());
-            }
-            result.above = above;
-        }
-        return result;
     }
 
     // Exactly lo < sqrtf(squaredDistance) && sqrtf(squaredDistance) < hi.

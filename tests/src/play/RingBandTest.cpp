@@ -140,37 +140,4 @@ TEST(RingBand, CoveringBandExcludesNoFlowerOfTheRadiiItCovers) {
     }
 }
 
-// The single-precision thresholds decide as the double comparison of `excludes` at and
-// around both edges, past the float range and for bands that are empty, negative or NaN.
-TEST(RingBand, ThresholdsExcludeExactlyWhatTheBandExcludes) {
-    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-    constexpr float kInfinity = std::numeric_limits<float>::infinity();
-    std::vector<Band> bands(std::begin(kBands), std::end(kBands));
-    bands.push_back({kNaN, 10.0f});
-    bands.push_back({kInfinity, 0.0f});
-    bands.push_back({-kInfinity, 0.0f});
-    bands.push_back({2e19f, 0.0f});
-    for (const Band& band : bands) {
-        const RingBand ringBand(band.flowerRadius, band.ringRadius);
-        const RingBand::Thresholds thresholds = ringBand.thresholds();
-        std::vector<float> probes = {0.0f, 1.0f, std::numeric_limits<float>::max(), kInfinity, kNaN};
-        for (const float edge : {ringBand.getLo(), ringBand.getHi()}) {
-            const float squared = edge * edge;
-            const auto rounded = static_cast<float>(static_cast<double>(edge) * edge);
-            for (int steps = -3; steps <= 3; ++steps) {
-                if (std::isfinite(squared)) {
-                    probes.push_back(stepFloat(squared, steps));
-                }
-                if (std::isfinite(rounded)) {
-                    probes.push_back(stepFloat(rounded, steps));
-                }
-            }
-        }
-        for (const float s : probes) {
-            ASSERT_EQ(thresholds.excludes(s), ringBand.excludes(s))
-                << "band " << band.flowerRadius << " + " << band.ringRadius << ", squared distance " << s;
-        }
-    }
-}
-
 }  // namespace
