@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 
 #include "engine/SDL2.0Backend/Application.h"
 #include "engine/drawing/Drawer.h"
@@ -361,22 +362,25 @@ void GamePlayState::passRings() {
         // first and then hit in list order. A flower that a hit would leave as it is does not
         // need one: a hit changes only the flower hit, so it stays that way for this ring.
         ringHits.clear();
+        // The band that holds the band of every flower radius, worked out at the first run.
+        std::optional<RingBand> anyFlower;
+        const auto testRun = [&](const FlowerGrid::Entry* entry, const FlowerGrid::Entry* last) {
+            if (!anyFlower) {
+                anyFlower = RingBand::covering(minFlowerRadius, maxFlowerRadius, ring.radius);
+            }
+            for (; entry != last; ++entry) {
+                const float flowerPosition[2] = {entry->x, entry->y};
+                const float s = squaredDistance(flowerPosition, centre);
+                if (anyFlower->excludes(s)) {
+                    continue;
+                }
+                if (RingBand(entry->radius, ring.radius).contains(s) && flowerQuiet[entry->listIndex] == 0) {
+                    ringHits.push_back(entry->listIndex);
+                }
+            }
+        };
         ringGrid.forEachRunInBox(centre[0] - outer, centre[1] - outer, centre[0] + outer, centre[1] + outer,
-                                 [&](const FlowerGrid::Entry* entry, const FlowerGrid::Entry* last) {
-                                     const RingBand anyFlower =
-                                         RingBand::covering(minFlowerRadius, maxFlowerRadius, ring.radius);
-                                     for (; entry != last; ++entry) {
-                                         const float flowerPosition[2] = {entry->x, entry->y};
-                                         const float s = squaredDistance(flowerPosition, centre);
-                                         if (anyFlower.excludes(s)) {
-                                             continue;
-                                         }
-                                         if (RingBand(entry->radius, ring.radius).contains(s) &&
-                                             flowerQuiet[entry->listIndex] == 0) {
-                                             ringHits.push_back(entry->listIndex);
-                                         }
-                                     }
-                                 });
+                                 testRun);
         if (ringHits.size() > 1) {
             std::sort(ringHits.begin(), ringHits.end());
         }
