@@ -10,9 +10,6 @@
 
 namespace {
 
-constexpr float kGrowthPerStep = 0.001f;
-constexpr float kSeedCountdownPerStep = 0.005f;
-
 const std::wstring kImageName = L"Flower";
 
 }  // namespace
@@ -26,23 +23,6 @@ Flower::Flower(const float startPosition[2], bool fromSeed) : position{startPosi
     colour[0] = rgb[0];
     colour[1] = rgb[1];
     colour[2] = rgb[2];
-}
-
-bool Flower::step(float length) {
-    if (hitCooldown > 0.0f) {
-        hitCooldown -= length;
-    }
-    bool died = false;
-    growth += kGrowthPerStep * length;
-    if (growth >= 1.0f) {
-        ++stage;
-        growth = 0.0f;
-        died = stage > kLastStage;
-    }
-    if (seedCountdown > 0.0f) {
-        seedCountdown -= kSeedCountdownPerStep * length;
-    }
-    return died;
 }
 
 bool Flower::hit(GamePlayState& playState) {

@@ -49,6 +49,10 @@ public:
     void setSeedCountdown(float value) { seedCountdown = value; }
 
 private:
+    // Growth per step (1000 steps a stage) and the seed countdown's fall per step. `step` is
+    // defined below the class: the play state walks every flower with it each step.
+    static constexpr float kGrowthPerStep = 0.001f;
+    static constexpr float kSeedCountdownPerStep = 0.005f;
     // Half the "Flower" image (128 × 128) at scale 1.
     static constexpr float kImageHalfSize = 64.0f;
 
@@ -72,3 +76,20 @@ private:
     // kSeedIdle: idle; above 0: counting down; above kSeedIdle up to 0: ripe.
     float seedCountdown = kSeedIdle;
 };
+
+inline bool Flower::step(float length) {
+    if (hitCooldown > 0.0f) {
+        hitCooldown -= length;
+    }
+    bool died = false;
+    growth += kGrowthPerStep * length;
+    if (growth >= 1.0f) {
+        ++stage;
+        growth = 0.0f;
+        died = stage > kLastStage;
+    }
+    if (seedCountdown > 0.0f) {
+        seedCountdown -= kSeedCountdownPerStep * length;
+    }
+    return died;
+}

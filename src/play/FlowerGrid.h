@@ -40,6 +40,19 @@ public:
     // outside it), cell by cell.
     template <class Visit>
     void forEachInBox(float x0, float y0, float x1, float y1, Visit&& visit) const {
+        forEachRunInBox(x0, y0, x1, y1, [&](const Entry* first, const Entry* last) {
+            for (; first != last; ++first) {
+                visit(*first);
+            }
+        });
+    }
+
+    // The same cells as forEachInBox, given as runs of entries [first, last): one run per row
+    // of cells that holds any entry in the box's columns. Cells are found with the same
+    // rounding that filed the entries, so every entry whose position lies in the box is in a
+    // run, whatever the cell size.
+    template <class VisitRun>
+    void forEachRunInBox(float x0, float y0, float x1, float y1, VisitRun&& visitRun) const {
         if (entries.empty()) {
             return;
         }
@@ -47,13 +60,8 @@ public:
         const int c1 = columnOf(x1);
         const int r0 = rowOf(y0);
         const int r1 = rowOf(y1);
-        auto visitEach = [&](const Entry* first, const Entry* last) {
-            for (; first != last; ++first) {
-                visit(*first);
-            }
-        };
         for (int row = r0; row <= r1; ++row) {
-            visitCells(row, c0, c1, visitEach);
+            visitCells(row, c0, c1, visitRun);
         }
     }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 
 #include "engine/SDL2.0Backend/Application.h"
 #include "engine/drawing/Drawer.h"
@@ -145,6 +146,12 @@ const GridCell& GamePlayState::cellAt(float x, float y) const {
     return cells[static_cast<size_t>(kCellsPerSide * cellIndexAlong(x) + cellIndexAlong(y))];
 }
 
+inline void GamePlayState::recordFlower(size_t index, const Flower& flower) {
+    flowerEntries[index] = {flower.getPosition()[0], flower.getPosition()[1], flower.radius(),
+                            static_cast<std::uint32_t>(index)};
+    flowerQuiet[index] = flower.ignoresHits() ? 1 : 0;
+}
+
 void GamePlayState::update() {
     player.step(kStep, *this);
 
@@ -168,12 +175,13 @@ void GamePlayState::update() {
         if (i >= kPrefetchAhead) {
             __builtin_prefetch(flowers[i - kPrefetchAhead].get());
         }
-        if (flowers[i]->step(kStep)) {
-            blobs.spawnAt(flowers[i]->getPosition());
+        Flower& flower = *flowers[i];
+        if (flower.step(kStep)) {
+            blobs.spawnAt(flower.getPosition());
             flowers[i].reset();
             anyDied = true;
         } else {
-            recordFlower(i);
+            recordFlower(i, flower);
         }
     }
     if (anyDied) {
@@ -227,7 +235,7 @@ void GamePlayState::update() {
                 flowers.push_back(std::make_shared<Flower>(landing, true));
                 flowerEntries.resize(flowers.size());
                 flowerQuiet.resize(flowers.size());
-                recordFlower(flowers.size() - 1);
+                recordFlower(flowers.size() - 1, *flowers.back());
             }
             blobs.spawnAt(landing);
             seeds[i].reset();
@@ -259,16 +267,9 @@ void GamePlayState::snapshotFlowers() {
     flowerEntries.resize(flowers.size());
     flowerQuiet.resize(flowers.size());
     for (size_t i = 0; i < flowers.size(); ++i) {
-        recordFlower(i);
+        recordFlower(i, *flowers[i]);
     }
     buildGrids();
-}
-
-void GamePlayState::recordFlower(size_t index) {
-    const Flower& flower = *flowers[index];
-    flowerEntries[index] = {flower.getPosition()[0], flower.getPosition()[1], flower.radius(),
-                            static_cast<std::uint32_t>(index)};
-    flowerQuiet[index] = flower.ignoresHits() ? 1 : 0;
 }
 
 void GamePlayState::buildGrids() {
@@ -343,36 +344,43 @@ void GamePlayState::passRings() {
         return;
     }
     ringGrid.rebuildFrom(respondingEntries);
-    // Where a pass looks: every flower radius in the grid, widened by a unit either way.
-    const float minFlowerRadius = ringGrid.getMinRadius() - kRingBand - 1.0f;
-    const float maxFlowerRadius = ringGrid.getMaxRadius() + kRingBand + 1.0f;
+    // Where a pass looks: within the largest flower radius in the grid plus the band, widened
+    // by a unit, of the ring's edge. A flower that the edge crosses lies closer than that to
+    // the centre along x and along y, so in the box around the outer circle. Most rings find
+    // no flower there, and cost only the box.
+    const float minFlowerRadius = ringGrid.getMinRadius();
+    const float maxFlowerRadius = ringGrid.getMaxRadius();
+    const float reachPastRing = maxFlowerRadius + kRingBand + 1.0f;
     for (size_t r = 0; r < rings.size(); ++r) {
         if (r >= ringScratch.size()) {
             ringScratch.push_back(scratchOf(*rings[r]));
         }
         const RingScratch ring = ringScratch[r];
         const float centre[2] = {ring.x, ring.y};
+        const float outer = ring.radius + reachPastRing;
         // Which flowers the ring's edge crosses does not depend on the hits, so they are found
         // first and then hit in list order. A flower that a hit would leave as it is does not
         // need one: a hit changes only the flower hit, so it stays that way for this ring.
         ringHits.clear();
-        const RingBand anyFlower =
-            RingBand::covering(ringGrid.getMinRadius(), ringGrid.getMaxRadius(), ring.radius);
-        ringGrid.forEachRunNearAnnulus(centre[0], centre[1], ring.radius + minFlowerRadius,
-                                       ring.radius + maxFlowerRadius,
-                                       [&](const FlowerGrid::Entry* entry, const FlowerGrid::Entry* last) {
-                                           for (; entry != last; ++entry) {
-                                               const float flowerPosition[2] = {entry->x, entry->y};
-                                               const float s = squaredDistance(flowerPosition, centre);
-                                               if (anyFlower.excludes(s)) {
-                                                   continue;
-                                               }
-                                               if (RingBand(entry->radius, ring.radius).contains(s) &&
-                                                   flowerQuiet[entry->listIndex] == 0) {
-                                                   ringHits.push_back(entry->listIndex);
-                                               }
-                                           }
-                                       });
+        // The band that holds the band of every flower radius, worked out at the first run.
+        std::optional<RingBand> anyFlower;
+        const auto testRun = [&](const FlowerGrid::Entry* entry, const FlowerGrid::Entry* last) {
+            if (!anyFlower) {
+                anyFlower = RingBand::covering(minFlowerRadius, maxFlowerRadius, ring.radius);
+            }
+            for (; entry != last; ++entry) {
+                const float flowerPosition[2] = {entry->x, entry->y};
+                const float s = squaredDistance(flowerPosition, centre);
+                if (anyFlower->excludes(s)) {
+                    continue;
+                }
+                if (RingBand(entry->radius, ring.radius).contains(s) && flowerQuiet[entry->listIndex] == 0) {
+                    ringHits.push_back(entry->listIndex);
+                }
+            }
+        };
+        ringGrid.forEachRunInBox(centre[0] - outer, centre[1] - outer, centre[0] + outer, centre[1] + outer,
+                                 testRun);
         if (ringHits.size() > 1) {
             std::sort(ringHits.begin(), ringHits.end());
         }

@@ -119,8 +119,8 @@ private:
     // and builds the grids of the passes; nothing in the flower list may change until the
     // passes have run.
     void snapshotFlowers();
-    // The snapshot entry of the flower at `index` in the list.
-    void recordFlower(size_t index);
+    // The snapshot entry of `flower`, at `index` in the list.
+    void recordFlower(size_t index, const Flower& flower);
     // The bullets' grid and the entries of the rings' grid (built by passRings when there
     // are rings) from the snapshot and the bullets' positions.
     void buildGrids();

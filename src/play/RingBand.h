@@ -3,6 +3,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 // The band in which a ring's edge crosses a flower's edge: lo < d < hi, where
 // lo = flowerRadius + ringRadius − 2.5 (summed in double precision, rounded to single),
@@ -28,7 +29,9 @@ public:
 
     RingBand(float flowerRadius, float ringRadius)
         : lo(static_cast<float>(static_cast<double>(flowerRadius) + ringRadius - kHalfWidth)),
-          hi(lo + 2.0f * kHalfWidth) {}
+          hi(lo + 2.0f * kHalfWidth),
+          loSquared(lo > 0.0f ? static_cast<double>(lo) * lo : std::numeric_limits<double>::quiet_NaN()),
+          hiSquared(static_cast<double>(hi) * hi) {}
 
     // The band from that of the smallest flower radius to that of the largest: it holds the
     // band of every radius in between (the sum and its rounding only grow with the radius),
@@ -36,17 +39,17 @@ public:
     static RingBand covering(float minFlowerRadius, float maxFlowerRadius, float ringRadius) {
         RingBand band(minFlowerRadius, ringRadius);
         band.hi = RingBand(maxFlowerRadius, ringRadius).hi;
+        band.hiSquared = static_cast<double>(band.hi) * band.hi;
         return band;
     }
 
     // True when the squared distance alone shows d outside the band (the first two cases
     // above; the second needs no sign: with hi < 0, d < hi is false for every s). Never true
     // for a distance inside it.
+    // loSquared is NaN when lo ≤ 0, which no comparison passes.
     [[nodiscard]] bool excludes(float squaredDistance) const {
         const double s = squaredDistance;
-        const double loD = lo;
-        const double hiD = hi;
-        return (lo > 0.0f && s <= loD * loD) || s >= hiD * hiD;
+        return s <= loSquared || s >= hiSquared;
     }
 
     // Exactly lo < sqrtf(squaredDistance) && sqrtf(squaredDistance) < hi.
@@ -75,4 +78,7 @@ public:
 private:
     float lo;
     float hi;
+    // lo² (NaN unless lo > 0) and hi², exact in double.
+    double loSquared;
+    double hiSquared;
 };

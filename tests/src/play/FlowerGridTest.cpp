@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <set>
@@ -64,6 +65,56 @@ TEST(FlowerGrid, BoxQueryFindsEveryFlowerInTheBox) {
             const float* p = flowers[i]->getPosition();
             if (p[0] >= x - half && p[0] <= x + half && p[1] >= y - half && p[1] <= y + half) {
                 ASSERT_EQ(visits.indices.count(static_cast<std::uint32_t>(i)), 1u) << "query " << query;
+            }
+        }
+    }
+}
+
+// The runs of a box: each non-empty, none overlapping another, and together every flower
+// whose position lies in the box (edges included), for flowers scattered at random and for
+// flowers on the cells' edges with boxes whose edges pass through them.
+TEST(FlowerGrid, BoxRunsHoldEveryFlowerInTheBoxOnce) {
+    GameRandom::seed(1);
+    FlowerList lattice;
+    for (int i = 0; i <= 40; ++i) {
+        for (int j = 0; j <= 40; ++j) {
+            const float position[2] = {static_cast<float>(i) * FlowerGrid::kCellSize * 0.5f,
+                                       static_cast<float>(j) * FlowerGrid::kCellSize * 0.5f};
+            lattice.push_back(std::make_shared<Flower>(position, true));
+        }
+    }
+    for (const FlowerList& flowers : {randomFlowers(3000, 26000.0f, 11), lattice}) {
+        FlowerGrid grid;
+        grid.rebuild(flowers);
+        unsigned int lcg = 5;
+        for (int query = 0; query < 300; ++query) {
+            // Box edges on flowers of the list, or at random places.
+            lcg = lcg * 1664525u + 1013904223u;
+            const float* corner = flowers[lcg % flowers.size()]->getPosition();
+            lcg = lcg * 1664525u + 1013904223u;
+            const float* other = flowers[lcg % flowers.size()]->getPosition();
+            const float x0 = std::min(corner[0], other[0]);
+            const float x1 = std::max(corner[0], other[0]);
+            const float y0 = std::min(corner[1], other[1]);
+            const float y1 = query % 2 == 0 ? std::max(corner[1], other[1]) : y0 + 300.0f;
+            std::multiset<std::uint32_t> visited;
+            std::set<const FlowerGrid::Entry*> starts;
+            bool runsValid = true;
+            grid.forEachRunInBox(x0, y0, x1, y1,
+                                 [&](const FlowerGrid::Entry* first, const FlowerGrid::Entry* last) {
+                                     runsValid = runsValid && first < last && starts.insert(first).second;
+                                     for (; first != last; ++first) {
+                                         visited.insert(first->listIndex);
+                                     }
+                                 });
+            ASSERT_TRUE(runsValid) << "query " << query;
+            for (size_t i = 0; i < flowers.size(); ++i) {
+                const float* p = flowers[i]->getPosition();
+                const auto index = static_cast<std::uint32_t>(i);
+                ASSERT_LE(visited.count(index), 1u) << "query " << query;
+                if (p[0] >= x0 && p[0] <= x1 && p[1] >= y0 && p[1] <= y1) {
+                    ASSERT_EQ(visited.count(index), 1u) << "query " << query << ", flower " << i;
+                }
             }
         }
     }
