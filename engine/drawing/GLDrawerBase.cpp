@@ -408,21 +408,7 @@ bool GLDrawerBase::loadShader(const std::wstring& vertexSource, const std::wstri
         deleteShaderObject(fragmentShader, false);
         return false;
     }
-    GLint linked = GL_FALSE;
-    if (core) {
-        glAttachShader(program, vertexShader);
-        glAttachShader(program, fragmentShader);
-        bindAttributes(program);
-        glLinkProgram(program);
-        glGetProgramiv(program, GL_LINK_STATUS, &linked);
-    } else {
-        glAttachObjectARB(program, vertexShader);
-        glAttachObjectARB(program, fragmentShader);
-        bindAttributes(program);
-        glLinkProgramARB(program);
-        glGetObjectParameterivARB(program, GL_OBJECT_LINK_STATUS_ARB, &linked);
-    }
-    if (linked == GL_FALSE) {
+    if (!linkProgram(core, program, vertexShader, fragmentShader)) {
         LOG(rendererName << L": loadShader(); Could not link shader " << name);
     }
 
@@ -457,6 +443,25 @@ bool GLDrawerBase::loadShader(const std::wstring& vertexSource, const std::wstri
     return true;
 }
 
+bool GLDrawerBase::linkProgram(bool core, unsigned int program, unsigned int vertexShader,
+                               unsigned int fragmentShader) {
+    GLint linked = GL_FALSE;
+    if (core) {
+        glAttachShader(program, vertexShader);
+        glAttachShader(program, fragmentShader);
+        bindAttributes(program);
+        glLinkProgram(program);
+        glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    } else {
+        glAttachObjectARB(program, vertexShader);
+        glAttachObjectARB(program, fragmentShader);
+        bindAttributes(program);
+        glLinkProgramARB(program);
+        glGetObjectParameterivARB(program, GL_OBJECT_LINK_STATUS_ARB, &linked);
+    }
+    return linked != GL_FALSE;
+}
+
 unsigned int GLDrawerBase::buildProgram(const std::string& vertexSource, const std::string& fragmentSource) {
     const ShaderApi api = shaderApi();
     if (api == ShaderApi::None) {
@@ -474,21 +479,7 @@ unsigned int GLDrawerBase::buildProgram(const std::string& vertexSource, const s
         program = core ? glCreateProgram() : glCreateProgramObjectARB();
     }
     if (program != 0) {
-        GLint linked = GL_FALSE;
-        if (core) {
-            glAttachShader(program, vertexShader);
-            glAttachShader(program, fragmentShader);
-            bindAttributes(program);
-            glLinkProgram(program);
-            glGetProgramiv(program, GL_LINK_STATUS, &linked);
-        } else {
-            glAttachObjectARB(program, vertexShader);
-            glAttachObjectARB(program, fragmentShader);
-            bindAttributes(program);
-            glLinkProgramARB(program);
-            glGetObjectParameterivARB(program, GL_OBJECT_LINK_STATUS_ARB, &linked);
-        }
-        if (linked == GL_FALSE) {
+        if (!linkProgram(core, program, vertexShader, fragmentShader)) {
             deleteShaderObject(program, true);
             program = 0;
         }

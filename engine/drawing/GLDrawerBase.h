@@ -197,6 +197,8 @@ private:
     unsigned char* toTextureSize(unsigned char* rgba, int width, int height, int& textureWidth,
                                  int& textureHeight);
     void printInfoLog(unsigned int object, bool isProgram) const;
+    // Attaches both shaders, binds the renderer's attributes and links; true when it linked.
+    bool linkProgram(bool core, unsigned int program, unsigned int vertexShader, unsigned int fragmentShader);
 
     const RefusalTexts refusals;
     // Textures that drawTiledImage has switched to repeat wrapping.

@@ -128,13 +128,7 @@ void GamePlayState::plantClusters(int clusters) {
         for (int f = 0; f < count; ++f) {
             flowers.push_back(std::make_shared<Flower>(position, false));
             float direction[2];
-            direction[0] = 2.0f * GameRandom::next01() - 1.0f;
-            direction[1] = 2.0f * GameRandom::next01() - 1.0f;
-            const float length = std::sqrt(direction[0] * direction[0] + direction[1] * direction[1]);
-            if (length > 0.0f) {
-                direction[0] /= length;
-                direction[1] /= length;
-            }
+            GameRandom::nextDirection(direction);
             position[0] += direction[0] * kClusterStep;
             position[1] += direction[1] * kClusterStep;
         }

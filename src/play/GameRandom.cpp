@@ -90,6 +90,19 @@ float GameRandom::next01() {
     return (nextSigned() + 1.0f) * 0.5f;
 }
 
+void GameRandom::nextDirection(float out[2]) {
+    out[0] = 2.0f * next01() - 1.0f;
+    out[1] = 2.0f * next01() - 1.0f;
+    const float length = std::sqrt(out[0] * out[0] + out[1] * out[1]);
+    if (length > 0.0f) {
+        out[0] /= length;
+        out[1] /= length;
+    } else {
+        out[0] = 0.0f;
+        out[1] = 0.0f;
+    }
+}
+
 int GameRandom::nextIndex(int n) {
     const float unit = next01();
     if (n < 1) {

@@ -15,6 +15,9 @@ public:
     // Int in 0 .. n − 1: trunc(next01() × (n − 0.0001)), the product in double precision.
     // A count below 1 consumes the draw, logs it and gives 0.
     static int nextIndex(int n);
+    // A direction from two draws, x then y, each 2 × next01() − 1, made unit length; (0, 0)
+    // when both draws give 0.
+    static void nextDirection(float out[2]);
 
     // Sets the counter: the next draw hashes counter + 1.
     static void seed(std::int32_t counter);

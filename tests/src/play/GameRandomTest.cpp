@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <ctime>
 #include <optional>
@@ -72,6 +73,25 @@ TEST(GameRandom, DrawsStayInRange) {
         const int index = GameRandom::nextIndex(n);
         ASSERT_GE(index, 0);
         ASSERT_LT(index, n);
+    }
+}
+
+// Two draws, x then y, scaled to −1 … 1 and made unit length; the draw after them is the third.
+TEST(GameRandom, NextDirectionIsTwoDrawsMadeUnitLength) {
+    for (const std::int32_t seed : {1, 4242, -7, 1767225600}) {
+        SCOPED_TRACE(seed);
+        GameRandom::seed(seed);
+        const float x = 2.0f * GameRandom::next01() - 1.0f;
+        const float y = 2.0f * GameRandom::next01() - 1.0f;
+        const float third = GameRandom::next01();
+        const float length = std::sqrt(x * x + y * y);
+
+        GameRandom::seed(seed);
+        float direction[2];
+        GameRandom::nextDirection(direction);
+        EXPECT_EQ(direction[0], x / length);
+        EXPECT_EQ(direction[1], y / length);
+        EXPECT_EQ(GameRandom::next01(), third);
     }
 }
 
