@@ -93,6 +93,9 @@ public:
     template <typename Layout = void>
     static float step(State<double>& state, float input);
 
+    // A lone voice's filter over frames planned beforehand (below).
+    struct Ahead;
+
     [[nodiscard]] double getCutoff() const { return state.cutoff; }
     [[nodiscard]] double getResonance() const { return state.resonance; }
 
@@ -135,6 +138,104 @@ inline float LadderFilter::step(State<double>& state, float input) {
     return static_cast<float>(state.y4);
 }
 
+// The filter of one voice over a run of frames whose coefficients and inputs are known before
+// the run (VoiceLanes::renderFew with a single voice). Within a frame every value is affine in
+// the last output u: X = s − r·u and Yn = Bn − cn·u, with slopes cn from the frame's
+// coefficients alone and intercepts Bn from the frame before (its values weighted by powers of
+// p). The feedback loop then waits per frame on one multiply-add and the clipper instead of the
+// feedback, four poles and the clipper in turn: about half the latency for about twice the
+// arithmetic, which a lone voice has room for. The sums are regrouped, so values differ from
+// `step`'s in the last bits of double precision. A frame whose values are not all within ±1e30
+// is run again through `step` from the state before it, so the resets happen exactly as there.
+struct LadderFilter::Ahead {
+    // The per-frame terms `run` reads: the input s; the slopes r, p·r, p²·r, p³·r and
+    // p⁴·r + k; q = p·s and its multiples by p; powers of p; k; m = p·(1 − k) and its multiples.
+    enum Term { S, R, PR, P2R, P3R, A4, Q, PQ, P2Q, P3Q, P, P2, P3, P4, K, M, PM, P2M, kTerms };
+
+    // The terms of frames with input `s` and coefficients p, k, r (a frame or lanes of frames).
+    template <typename Double>
+    [[gnu::always_inline]] static void plan(const Double& s, const Double& p, const Double& k,
+                                            const Double& r, Double (&out)[kTerms]) {
+        const Double p2 = p * p;
+        const Double p3 = p2 * p;
+        const Double p4 = p2 * p2;
+        const Double q = p * s;
+        const Double m = p * (1.0 - k);
+        out[S] = s;
+        out[R] = r;
+        out[PR] = p * r;
+        out[P2R] = p2 * r;
+        out[P3R] = p3 * r;
+        out[A4] = p4 * r + k;
+        out[Q] = q;
+        out[PQ] = p * q;
+        out[P2Q] = p2 * q;
+        out[P3Q] = p3 * q;
+        out[P] = p;
+        out[P2] = p2;
+        out[P3] = p3;
+        out[P4] = p4;
+        out[K] = k;
+        out[M] = m;
+        out[PM] = p * m;
+        out[P2M] = p2 * m;
+    }
+
+    // Filters `frames` frames; term t of frame i is terms[t * stride + i]. The state's poles
+    // come out as `step` leaves them; its coefficients are left to the caller.
+    template <typename Layout = void>
+    static void run(State<double>& state, const double* terms, int stride, float* out, int frames) {
+        constexpr double kLimit = 1e30;
+        double x = state.oldx;
+        double y1 = state.oldy1;
+        double y2 = state.oldy2;
+        double y3 = state.oldy3;
+        double u = state.y4;
+        for (int i = 0; i < frames; ++i) {
+            const auto term = [terms, stride, i](Term t) { return terms[t * stride + i]; };
+            // Intercepts from the frame before; they wait on u only through its poles.
+            const double b1 = term(Q) + term(P) * x - term(K) * y1;
+            const double b2 = (term(PQ) + term(P2) * x) + (term(M) * y1 - term(K) * y2);
+            const double b3 = (term(P2Q) + term(P3) * x + term(PM) * y1) + (term(M) * y2 - term(K) * y3);
+            const double b4 = (term(P3Q) + term(P4) * x + term(P2M) * y1) + (term(PM) * y2 + term(M) * y3);
+            const double nextX = term(S) - term(R) * u;
+            const double next1 = b1 - term(PR) * u;
+            const double next2 = b2 - term(P2R) * u;
+            const double next3 = b3 - term(P3R) * u;
+            const double next4 = b4 - term(A4) * u;
+            // Anything not finite reaches the last pole within the frame.
+            if (std::fabs(next4) < kLimit) [[likely]] {
+                x = nextX;
+                y1 = next1;
+                y2 = next2;
+                y3 = next3;
+                u = next4 - (next4 * 0.16666666666666666) * (next4 * next4);
+            } else {
+                state.oldx = state.x = x;
+                state.oldy1 = state.y1 = y1;
+                state.oldy2 = state.y2 = y2;
+                state.oldy3 = state.y3 = y3;
+                state.y4 = u;
+                state.p = term(P);
+                state.k = term(K);
+                state.r = term(R);
+                step<Layout>(state, static_cast<float>(term(S)));
+                x = state.x;
+                y1 = state.y1;
+                y2 = state.y2;
+                y3 = state.y3;
+                u = state.y4;
+            }
+            out[i] = static_cast<float>(u);
+        }
+        state.oldx = state.x = x;
+        state.oldy1 = state.y1 = y1;
+        state.oldy2 = state.y2 = y2;
+        state.oldy3 = state.y3 = y3;
+        state.y4 = u;
+    }
+};
+
 // LadderFilters in the lanes of layout L (Lanes.h): the shared arithmetic on every lane in
 // double precision. The frame runs straight through; only if some lane met a value that is
 // not finite (rare) is it run again from the saved poles with each reset in its place, as the
@@ -170,6 +271,10 @@ public:
     [[nodiscard]] double poleOf(int v) const { return state.p[v]; }
     [[nodiscard]] double dampingOf(int v) const { return state.k[v]; }
     [[nodiscard]] double feedbackOf(int v) const { return state.r[v]; }
+    // The same, every lane.
+    [[nodiscard]] const Double& poles() const { return state.p; }
+    [[nodiscard]] const Double& dampings() const { return state.k; }
+    [[nodiscard]] const Double& feedbacks() const { return state.r; }
 
     [[gnu::always_inline]] Float process(const Float& input) {
         const Double y1 = state.y1;

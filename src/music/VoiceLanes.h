@@ -11,7 +11,8 @@
 // together on vector lanes. Two shapes, chosen by the number of voices:
 //   renderFew   one to three voices: a voice's successive frames side by side in the lanes
 //               for the oscillators, envelopes, filter coefficients and drive; only the
-//               filter's feedback runs frame by frame, the voices' chains interleaved;
+//               filter's feedback runs frame by frame, the voices' chains interleaved (a
+//               lone voice's through LadderFilter::Ahead, which waits half as long a frame);
 //   Pass        four or more: a voice in each lane, four at a time, the units' twins in step.
 // Voices are copied out into plain `Voice` records and back, so the vector code touches no
 // SimpleSynth and no inline function of another file.
@@ -102,6 +103,8 @@ private:
         alignas(64) double p[kChunkFrames];
         alignas(64) double k[kChunkFrames];
         alignas(64) double r[kChunkFrames];
+        // A lone voice's filter terms (LadderFilter::Ahead), frame by frame.
+        alignas(64) double ahead[LadderFilter::Ahead::kTerms][kChunkFrames];
         // Frames of the chunk the voice sounds in: 0 … sounding − 1.
         int sounding = 0;
     };
@@ -393,6 +396,15 @@ void VoiceLanes::renderFew(Voice* voices, int count, float* const* outputs, int 
                 note.filter.setCutoffAndResonance(voice::cutoff(note, time4), note.resonance);
                 __builtin_memcpy(at.sound + i, &sound, sizeof(Float));
                 __builtin_memcpy(at.amplitude + i, &amplitude, sizeof(Float));
+                if (count == 1) {
+                    using Double = typename L::Double;
+                    Double terms[LadderFilter::Ahead::kTerms];
+                    LadderFilter::Ahead::plan(__builtin_convertvector(sound, Double), note.filter.poles(),
+                                              note.filter.dampings(), note.filter.feedbacks(), terms);
+                    for (int t = 0; t < LadderFilter::Ahead::kTerms; ++t) {
+                        __builtin_memcpy(at.ahead[t] + i, &terms[t], sizeof(Double));
+                    }
+                }
                 for (int lane = 0; lane < kLanes; ++lane) {
                     at.cutoff[i + lane] = note.filter.cutoffOf(lane);
                     at.p[i + lane] = note.filter.poleOf(lane);
@@ -441,6 +453,20 @@ void VoiceLanes::renderFew(Voice* voices, int count, float* const* outputs, int 
 
 template <typename L, int N>
 void VoiceLanes::filterFrames(Voice* voices, Frames* frameOf, int chunk) {
+    if constexpr (N == 1) {
+        Frames& at = frameOf[0];
+        if (at.sounding > 0) {
+            LadderFilter::State<double>& state = voices[0].filter;
+            LadderFilter::Ahead::run<L>(state, &at.ahead[0][0], kChunkFrames, at.filtered, at.sounding);
+            const int last = at.sounding - 1;
+            state.cutoff = at.cutoff[last];
+            state.resonance = static_cast<double>(voices[0].resonance);
+            state.p = at.p[last];
+            state.k = at.k[last];
+            state.r = at.r[last];
+        }
+        return;
+    }
     LadderFilter::State<double> state[N];
     for (int v = 0; v < N; ++v) {
         state[v] = voices[v].filter;

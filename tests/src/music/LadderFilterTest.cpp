@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "LaneChecks.h"
 
@@ -97,6 +101,84 @@ TEST(LadderFilter, OverflowsAreClearedWithinAFewFrames) {
         LadderFilter fresh;
         fresh.setCutoffAndResonance(2000.0, 0.5);
         EXPECT_NEAR(sineResponse(filter, 200.0), sineResponse(fresh, 200.0), 1e-6);
+    }
+}
+
+// A lone voice's run over planned frames follows the frame-by-frame step: on gentle and on
+// resonant, hard-driven filters whose cutoff sweeps every frame, at the lowest cutoff (where a
+// pole keeps an error longest), and through inputs that are not finite or overflow, which must
+// reset the state on the very frames where the step resets it. Runs are cut into chunks of 64
+// frames and a short tail, as the renderer cuts them.
+TEST(LadderFilter, AheadRunsAsTheStepDoes) {
+    struct Case {
+        const char* name;
+        double lowCutoff;
+        double highCutoff;
+        double resonance;
+        std::function<float(int)> input;
+    };
+    const auto poisoned = [](int i) {
+        switch (i) {
+            case 70:
+                return std::numeric_limits<float>::quiet_NaN();
+            case 140:
+                return INFINITY;
+            case 210:
+                return -INFINITY;
+            case 280:
+                return 3.0e38f;
+            default:
+                return 0.5f * static_cast<float>(std::sin(i * 0.05));
+        }
+    };
+    const Case cases[] = {
+        {"gentle", 800.0, 800.0, 0.3, [](int i) { return 0.3f * static_cast<float>(std::sin(i * 0.07)); }},
+        {"resonant and driven", 50.0, 11025.0, 1.0, [](int i) { return (i / 37) % 2 == 0 ? 1.5f : -1.5f; }},
+        {"lowest cutoff", 50.0, 50.0, 0.9,
+         [](int i) { return 0.8f * static_cast<float>(std::sin(i * 0.002)); }},
+        {"poisoned", 300.0, 5000.0, 0.7, poisoned},
+    };
+    constexpr int kFrames = 2000;
+    constexpr int kChunk = 64;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LadderFilter stepped;
+        LadderFilter::State<double> ahead = stepped.getState();
+        std::vector<float> expected(kFrames);
+        std::vector<float> actual(kFrames);
+        std::vector<double> terms(LadderFilter::Ahead::kTerms * kChunk);
+        for (int start = 0; start < kFrames; start += kChunk) {
+            const int frames = std::min(kChunk, kFrames - start);
+            for (int i = 0; i < frames; ++i) {
+                const int frame = start + i;
+                const double sweep = 0.5 + 0.5 * std::sin(frame * 0.01);
+                stepped.setCutoffAndResonance(c.lowCutoff + (c.highCutoff - c.lowCutoff) * sweep,
+                                              c.resonance);
+                const float in = c.input(frame);
+                expected[static_cast<size_t>(frame)] = stepped.process(in);
+                const LadderFilter::State<double>& now = stepped.getState();
+                double planned[LadderFilter::Ahead::kTerms];
+                LadderFilter::Ahead::plan(static_cast<double>(in), now.p, now.k, now.r, planned);
+                for (int t = 0; t < LadderFilter::Ahead::kTerms; ++t) {
+                    terms[static_cast<size_t>(t * kChunk + i)] = planned[t];
+                }
+            }
+            LadderFilter::Ahead::run(ahead, terms.data(), kChunk, actual.data() + start, frames);
+        }
+        for (int i = 0; i < kFrames; ++i) {
+            const float e = expected[static_cast<size_t>(i)];
+            const float a = actual[static_cast<size_t>(i)];
+            if (std::isfinite(e)) {
+                ASSERT_NEAR(a, e, 1e-6 * std::fmax(1.0, std::fabs(e))) << "frame " << i;
+            } else {
+                ASSERT_EQ(std::isnan(a), std::isnan(e)) << "frame " << i;
+                ASSERT_EQ(std::isinf(a), std::isinf(e)) << "frame " << i;
+            }
+        }
+        const LadderFilter::State<double>& last = stepped.getState();
+        EXPECT_NEAR(ahead.y4, last.y4, 1e-9);
+        EXPECT_NEAR(ahead.oldx, last.oldx, 1e-9);
+        EXPECT_NEAR(ahead.oldy3, last.oldy3, 1e-9);
     }
 }
 
