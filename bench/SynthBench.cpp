@@ -59,8 +59,8 @@ BENCHMARK(BM_ThrumvaleSounderAllVoices)->Unit(benchmark::kMillisecond)->MinTime(
 // notes side by side in one run, with a given number of voices kept sounding (the direction
 // group takes the odd one). Each iteration renders one 735-frame block (a 60 Hz frame of
 // audio) through both and times each; `vs_reference` is the reference's time over the
-// sounder's, so 5 means five times as fast. Second argument: 0 = the fastest path the
-// processor has, 1 = the portable path forced.
+// sounder's, so 5 means five times as fast. Second argument, the renderer's path: 0 = portable,
+// 1 = AVX2, 2 = AVX-512 (skipped where the processor lacks it); the label names it.
 struct SideBySide {
     std::unique_ptr<ThrumvaleSounder> sounder =
         std::make_unique<ThrumvaleSounder>(L"/nonexistent-pitch-folder");
@@ -103,7 +103,13 @@ struct SideBySide {
 void BM_SynthVoicesAgainstReference(benchmark::State& state) {
     constexpr int kFrames = 735;
     const int voices = static_cast<int>(state.range(0));
-    VoiceLanes::setPortableForced(state.range(1) != 0);
+    const auto path = static_cast<VoiceLanes::Path>(state.range(1));
+    if (path > VoiceLanes::fastestPath()) {
+        state.SkipWithError("the processor lacks this path");
+        return;
+    }
+    VoiceLanes::limitPath(path);
+    state.SetLabel(VoiceLanes::pathName(path));
     SideBySide sides;
     std::vector<float> sounderBuffer(2 * kFrames);
     std::vector<float> referenceBuffer(2 * kFrames);
@@ -129,7 +135,7 @@ void BM_SynthVoicesAgainstReference(benchmark::State& state) {
         sounderSeconds += sounderTime;
         state.SetIterationTime(sounderTime);
     }
-    VoiceLanes::setPortableForced(false);
+    VoiceLanes::limitPath(VoiceLanes::Path::Avx512);
     const auto perVoiceFrame = [&](double seconds) {
         return voiceFrames > 0 ? seconds * 1e9 / static_cast<double>(voiceFrames) : 0.0;
     };
@@ -138,8 +144,8 @@ void BM_SynthVoicesAgainstReference(benchmark::State& state) {
     state.counters["vs_reference"] = sounderSeconds > 0.0 ? referenceSeconds / sounderSeconds : 0.0;
 }
 BENCHMARK(BM_SynthVoicesAgainstReference)
-    ->ArgNames({"voices", "portable"})
-    ->ArgsProduct({{1, 2, 3, 4, 8, 32, 128}, {0, 1}})
+    ->ArgNames({"voices", "path"})
+    ->ArgsProduct({{1, 2, 3, 4, 8, 32, 128}, {0, 1, 2}})
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond)
     ->MinTime(0.5);

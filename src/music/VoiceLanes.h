@@ -9,22 +9,27 @@
 
 // The lane renderer: the sounding voices of both of the game's groups (up to 128) rendered
 // together on vector lanes. Two shapes, chosen by the number of voices:
-//   renderFew   one to three voices: a voice's successive frames side by side in the lanes
-//               for the oscillators, envelopes, filter coefficients and drive; only the
-//               filter's feedback runs frame by frame, the voices' chains interleaved (a
-//               lone voice's through LadderFilter::Ahead, which waits half as long a frame);
-//   Pass        four or more: a voice in each lane, four at a time, the units' twins in step.
+//   renderFew   one to fewVoices<L>() voices (three on four lanes, four on eight): a voice's
+//               successive frames side by side in the lanes for the oscillators, envelopes,
+//               filter coefficients and drive; only the filter's feedback runs frame by frame,
+//               the voices' chains interleaved (a lone voice's through LadderFilter::Ahead,
+//               which waits half as long a frame);
+//   Pass        more: a voice in each lane, a register's worth at a time, the units' twins in
+//               step.
 // Voices are copied out into plain `Voice` records and back, so the vector code touches no
 // SimpleSynth and no inline function of another file.
 //
-// Two builds of the one template: `renderAvx2` (AVX2 table gathers and fused multiply-adds,
-// VoiceLanesAvx2.cpp, the one file built for AVX2) and `renderPortable` (the baseline
-// instruction set). `render` takes AVX2 where the processor has AVX2 and FMA, asked once at
-// start-up, unless the portable path is forced (setPortableForced, or LUNNET_SYNTH_PORTABLE=1 in
-// the environment at start-up). The paths agree within 1e-6 per sample and stay within 1e-6 of
-// the plain arithmetic on the game's music. Tests: SimpleSynth and ThrumvaleSounder (both
-// paths against the plain arithmetic), PolyphonicSynth (both paths against voice-by-voice
-// rendering, and recorded checksums), VoiceLanes (the AVX2 twins against the scalar steps).
+// Three builds of the one template (`Path`): `renderPortable` (four lanes, the baseline
+// instruction set), `renderAvx2` (four lanes with AVX2 table gathers and fused multiply-adds,
+// VoiceLanesAvx2.cpp) and `renderAvx512` (eight lanes, the filters' doubles in 512-bit
+// registers, VoiceLanesAvx512.cpp); each of the two files is the only one built for its
+// instructions. `render` takes the fastest path the processor has, asked once at start-up, and
+// no faster than a limit (limitPath; LUNNET_SYNTH_PORTABLE=1 in the environment at start-up
+// limits it to the portable path). The paths agree within 1e-6 per sample and stay within 1e-6
+// of the plain arithmetic on the game's music. Tests: SimpleSynth and ThrumvaleSounder (every
+// path against the plain arithmetic), PolyphonicSynth (every path against voice-by-voice
+// rendering, and recorded checksums), VoiceLanes (the AVX2 and AVX-512 twins against the scalar
+// steps, each in a test program of its own).
 //
 // Audio thread; no allocation (the lanes live on the stack, some tens of kB).
 class VoiceLanes {
@@ -64,26 +69,40 @@ public:
         bool finished = false;
     };
 
+    // The renderer's builds, slowest first.
+    enum class Path { Portable, Avx2, Avx512 };
+
     // Adds `count` voices (at most kMaxVoices) into their outputs (interleaved stereo,
     // `frames` frames each), on the fastest path allowed.
     static void render(Voice* voices, int count, float* const* outputs, int frames);
     static void renderPortable(Voice* voices, int count, float* const* outputs, int frames);
-    // Only where hasAvx2().
+    // Only where fastestPath() is at least Avx2, resp. Avx512.
     static void renderAvx2(Voice* voices, int count, float* const* outputs, int frames);
+    static void renderAvx512(Voice* voices, int count, float* const* outputs, int frames);
 
-    // The processor has AVX2 and FMA (and the build has the AVX2 file).
-    static bool hasAvx2();
-    // Tests and benchmarks: force the portable path, or allow AVX2 again. Not while rendering.
-    static void setPortableForced(bool forced);
-    static bool isPortableForced();
+    // The fastest path this processor and this build have: AVX-512 needs AVX-512 F, VL, DQ and
+    // BW; AVX2 needs AVX2 and FMA.
+    static Path fastestPath();
+    // The path `render` takes: the fastest there is, but no faster than the limit.
+    static Path activePath();
+    // Tests and benchmarks: render no faster than `limit` (Path::Avx512 lifts the limit). Not
+    // while rendering.
+    static void limitPath(Path limit);
+    static Path getPathLimit();
+    static const char* pathName(Path path);
 
-    // The renderer of one lane layout (Lanes.h), built by the two files above.
+    // The renderer of one lane layout (Lanes.h), built by the files above.
     template <typename L>
     static void renderLanes(Voice* voices, int count, float* const* outputs, int frames);
 
-    // One to kFewVoices voices: a voice's successive frames side by side in the lanes for all
-    // but the filter, whose feedback runs frame by frame (the voices' filters interleaved).
-    static constexpr int kFewVoices = 3;
+    // Up to this many voices go through renderFew: a voice's successive frames side by side in
+    // the lanes for all but the filter, whose feedback runs frame by frame (the voices' filters
+    // interleaved).
+    template <typename L>
+    static constexpr int fewVoices() {
+        return L::kCount >= 8 ? kMaxFewVoices : 3;
+    }
+    static constexpr int kMaxFewVoices = 4;
     template <typename L>
     static void renderFew(Voice* voices, int count, float* const* outputs, int frames);
 
@@ -247,7 +266,7 @@ void VoiceLanes::renderLanes(Voice* voices, int count, float* const* outputs, in
     constexpr int kLanes = L::kCount;
     constexpr int kMaxPasses = (kMaxVoices + kLanes - 1) / kLanes;
     count = count < kMaxVoices ? count : kMaxVoices;
-    if (count <= kFewVoices) {
+    if (count <= fewVoices<L>()) {
         renderFew<L>(voices, count, outputs, frames);
         return;
     }
@@ -319,8 +338,8 @@ void VoiceLanes::renderFew(Voice* voices, int count, float* const* outputs, int 
     constexpr float kLength = WavetableOscillator::kTableLengthF;
 
     // Each voice's note values in every lane.
-    Pass<L> notes[kFewVoices];
-    Frames frameOf[kFewVoices];
+    Pass<L> notes[kMaxFewVoices];
+    Frames frameOf[kMaxFewVoices];
     for (int v = 0; v < count; ++v) {
         for (int lane = 0; lane < kLanes; ++lane) {
             notes[v].loadLane(lane, voices[v]);
@@ -424,8 +443,11 @@ void VoiceLanes::renderFew(Voice* voices, int count, float* const* outputs, int 
             case 2:
                 filterFrames<L, 2>(voices, frameOf, chunk);
                 break;
-            default:
+            case 3:
                 filterFrames<L, 3>(voices, frameOf, chunk);
+                break;
+            default:
+                filterFrames<L, kMaxFewVoices>(voices, frameOf, chunk);
                 break;
         }
         // Drive, envelope and pan, kLanes frames at a time, into the voice's output.

@@ -3,7 +3,7 @@
 // both. Everything the vector code instantiates takes a lane layout private to this file.
 #include "src/music/VoiceLanes.h"
 
-#ifdef LUNNET_VOICE_LANES_AVX2
+#ifdef LUNNET_VOICE_LANES_X86
 
 #include "src/music/LanesAvx2.h"
 

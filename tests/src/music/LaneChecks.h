@@ -20,18 +20,30 @@
 
 namespace lanechecks {
 
-// The lane renderer's path for one scope: the portable one forced, or the fastest allowed.
+// The lane renderer's path for one scope: no faster than `limit`, then no limit again.
 class RenderPath {
 public:
-    explicit RenderPath(bool portable) { VoiceLanes::setPortableForced(portable); }
-    ~RenderPath() { VoiceLanes::setPortableForced(false); }
+    explicit RenderPath(VoiceLanes::Path limit) { VoiceLanes::limitPath(limit); }
+    ~RenderPath() { VoiceLanes::limitPath(VoiceLanes::Path::Avx512); }
     RenderPath(const RenderPath&) = delete;
     RenderPath& operator=(const RenderPath&) = delete;
 };
 
-// The paths a test can run here: portable always, AVX2 where the processor has it.
-inline std::vector<bool> portableChoices() {
-    return VoiceLanes::hasAvx2() ? std::vector<bool>{true, false} : std::vector<bool>{true};
+// The paths a test can run here: portable always, AVX2 and AVX-512 where the processor has them.
+inline std::vector<VoiceLanes::Path> availablePaths() {
+    std::vector<VoiceLanes::Path> paths{VoiceLanes::Path::Portable};
+    for (VoiceLanes::Path path : {VoiceLanes::Path::Avx2, VoiceLanes::Path::Avx512}) {
+        if (path <= VoiceLanes::fastestPath()) {
+            paths.push_back(path);
+        }
+    }
+    return paths;
+}
+
+// What a case recorded for each path.
+template <typename T>
+const T& forPath(VoiceLanes::Path path, const T& portable, const T& avx2, const T& avx512) {
+    return path == VoiceLanes::Path::Portable ? portable : (path == VoiceLanes::Path::Avx2 ? avx2 : avx512);
 }
 
 inline bool close(float actual, float expected, float tolerance) {

@@ -114,13 +114,13 @@ TEST(PolyphonicSynth, RendersAsVoiceAfterVoice) {
          3,
          400.0f},
     };
-    for (bool portable : lanechecks::portableChoices()) {
-        const lanechecks::RenderPath path(portable);
+    for (VoiceLanes::Path path : lanechecks::availablePaths()) {
+        const lanechecks::RenderPath limit(path);
         for (const Case& c : cases) {
             const bool extreme = std::string(c.name) == "extreme";
             for (int notes : {1, 2, 3, 4, 5, 7, 9, 64}) {
-                SCOPED_TRACE(std::string(c.name) + " " + std::to_string(notes) +
-                             (portable ? " portable" : " AVX2"));
+                SCOPED_TRACE(std::string(c.name) + " " + std::to_string(notes) + " " +
+                             VoiceLanes::pathName(path));
                 auto group = std::make_unique<PolyphonicSynth>();
                 group->setParameters(16, c.preset.data());
                 std::vector<SimpleSynth> voices(static_cast<size_t>(notes));
@@ -171,7 +171,8 @@ TEST(PolyphonicSynth, RendersTheRecordedSamples) {
         bool raw;
         int maxDelay;
         uint64_t together;
-        uint64_t together8;
+        uint64_t togetherAvx2;
+        uint64_t togetherAvx512;
         uint64_t oneByOne;
     };
     const Case cases[] = {
@@ -181,6 +182,7 @@ TEST(PolyphonicSynth, RendersTheRecordedSamples) {
          0,
          0x8ed0a2e9017643d6,
          0x224a7c37efb2769a,
+         0xd498480211ea2539,
          0xc45b25019462b30b},
         {"direction",
          {0.5f, 0.0f, 0.0f, 0.0f, 1.0f, 0.03070175f, 0.84210527f, 0.46363637f, 0.0f, 1.0f, 0.0f, 0.7719298f,
@@ -189,6 +191,7 @@ TEST(PolyphonicSynth, RendersTheRecordedSamples) {
          700,
          0x5c2b7e9a15750a01,
          0x86379abf1ae47390,
+         0x0a626c47666e3acd,
          0x15437f6300a54e11},
         {"distance",
          {0.0f, 1.0f, 0.63372093f, 0.0f, 0.0f, 0.25f, 0.5f, 0.01f, 0.0f, 1.0f, 0.0f, 0.82894737f, 0.34628713f,
@@ -197,6 +200,7 @@ TEST(PolyphonicSynth, RendersTheRecordedSamples) {
          0,
          0x45d22879e5208e50,
          0x5d8b66e9ad6789b0,
+         0x060a17ec7b3ca7dd,
          0xc5964ab6dc99c3cd},
         {"curvy",
          {0.3f, 0.2f, 0.7f, 1, 1, 0.4f, 0.3f, -0.8f, 1, 1, 0.1f, 0.9f, 0.4f, 3.5f, 2, 0.6f, 0.7f},
@@ -204,6 +208,7 @@ TEST(PolyphonicSynth, RendersTheRecordedSamples) {
          3000,
          0xdd98a54ad9822fdc,
          0x45ce99049a73d6d0,
+         0x9bbeffc98b4be342,
          0x4934f8b1cfad4615},
         {"extreme",
          {3.0e37f, 0.5f, 8.0f, 0, 0, 0, 0, 40.0f, 0, 0, 0, 0, 0.1f, 1.0e3f, 1, 1.0e37f, 1},
@@ -211,6 +216,7 @@ TEST(PolyphonicSynth, RendersTheRecordedSamples) {
          3,
          0xfc9c5635650c3167,
          0xa015679ca930d296,
+         0xa02219044d667400,
          0xb72a5ab0fc992811},
         {"mapped",
          {0.3f, 0.7f, 0.2f, 1, 0, 0.4f, 0.3f, -0.5f, 1, 0, 0.1f, 0.8f, 0.6f, 0.7f, 1.5f, 0.5f, 0.8f},
@@ -218,6 +224,7 @@ TEST(PolyphonicSynth, RendersTheRecordedSamples) {
          50,
          0x9cf64f4a9e9c58b8,
          0xcaa714986a7fca5e,
+         0x591eebed4aa6617e,
          0xc1e966450cc5d0a0},
         {"mapped octaves",
          {0.8f, 0.1f, 0.9f, 0, 1, 0.0f, 1.0f, 0.9f, 0, 1, 0.0f, 0.0f, 0.0f, 1.0f, 3.95f, 0.0f, 0.5f},
@@ -225,12 +232,13 @@ TEST(PolyphonicSynth, RendersTheRecordedSamples) {
          0,
          0x83dbcfa45dd84da5,
          0x4f491e7ee57fd7b5,
+         0x9c4773ae6c0dd7f4,
          0x481b713d9d9b4de2},
     };
     const int blocks[] = {4096, 1, 1000, 3000, 17, 44100};
     for (const Case& c : cases) {
-        for (bool portable : lanechecks::portableChoices()) {
-            const lanechecks::RenderPath path(portable);
+        for (VoiceLanes::Path path : lanechecks::availablePaths()) {
+            const lanechecks::RenderPath limit(path);
             checksum::Hash together;
             checksum::Hash oneByOne;
             for (int notes = 1; notes <= 8; ++notes) {
@@ -278,8 +286,9 @@ TEST(PolyphonicSynth, RendersTheRecordedSamples) {
                     }
                 }
             }
-            EXPECT_EQ(checksum::hex(together.get()), checksum::hex(portable ? c.together : c.together8))
-                << c.name << (portable ? " together, portable" : " together, AVX2");
+            EXPECT_EQ(checksum::hex(together.get()),
+                      checksum::hex(lanechecks::forPath(path, c.together, c.togetherAvx2, c.togetherAvx512)))
+                << c.name << " together, " << VoiceLanes::pathName(path);
             EXPECT_EQ(checksum::hex(oneByOne.get()), checksum::hex(c.oneByOne)) << c.name << " one by one";
         }
     }

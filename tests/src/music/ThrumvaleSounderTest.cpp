@@ -250,9 +250,9 @@ TEST_F(ThrumvaleSounderTest, LongRequestsRenderTheSameAsShortOnes) {
 // with a few voices, on each path of the lane renderer.
 TEST_F(ThrumvaleSounderTest, MatchesThePlainArithmetic) {
     write("c.txt", pitchFile(kScale));
-    for (bool portable : lanechecks::portableChoices()) {
-        SCOPED_TRACE(portable ? "portable" : "AVX2");
-        const lanechecks::RenderPath path(portable);
+    for (VoiceLanes::Path path : lanechecks::availablePaths()) {
+        SCOPED_TRACE(VoiceLanes::pathName(path));
+        const lanechecks::RenderPath limit(path);
         auto sounder = make();
         synthref::Sounder oracle;
         const int blockFrames = 4096;
@@ -290,8 +290,8 @@ TEST_F(ThrumvaleSounderTest, MatchesThePlainArithmetic) {
             }
         }
         EXPECT_LT(worst, 1e-5);
-        RecordProperty(portable ? "worstPortable" : "worstAvx2", std::to_string(worst));
-        std::printf("largest deviation from the plain arithmetic (%s): %g\n", portable ? "portable" : "AVX2",
+        RecordProperty(std::string("worst ") + VoiceLanes::pathName(path), std::to_string(worst));
+        std::printf("largest deviation from the plain arithmetic (%s): %g\n", VoiceLanes::pathName(path),
                     worst);
     }
 }
@@ -480,8 +480,8 @@ TEST_F(ThrumvaleSounderTest, RendersTheRecordedSamples) {
     if (checksum::tablesChecksum() != checksum::kRecordedTables) {
         GTEST_SKIP() << "wave tables differ from the recorded ones (another C library's sine)";
     }
-    for (bool portable : lanechecks::portableChoices()) {
-        const lanechecks::RenderPath path(portable);
+    for (VoiceLanes::Path path : lanechecks::availablePaths()) {
+        const lanechecks::RenderPath limit(path);
         auto sounder = make();
         checksum::Hash hash;
         std::vector<float> buffer(2 * 4096);
@@ -498,9 +498,9 @@ TEST_F(ThrumvaleSounderTest, RendersTheRecordedSamples) {
             sounder->process(nullptr, buffer.data(), frames);
             hash.add(buffer.data(), 2 * static_cast<size_t>(frames) * sizeof(float));
         }
-        EXPECT_EQ(checksum::hex(hash.get()),
-                  checksum::hex(portable ? 0x9e16031f7c09802d : 0x6845b77b76534a88))
-            << (portable ? "portable" : "AVX2");
+        const uint64_t recorded =
+            lanechecks::forPath<uint64_t>(path, 0x9e16031f7c09802d, 0x6845b77b76534a88, 0x09977203bdca2494);
+        EXPECT_EQ(checksum::hex(hash.get()), checksum::hex(recorded)) << VoiceLanes::pathName(path);
     }
 }
 

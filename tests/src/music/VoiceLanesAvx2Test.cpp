@@ -12,7 +12,7 @@ namespace {
 
 // Within 1e-6 (relative above 1): the AVX2 build fuses multiply-adds, so the last bits differ.
 TEST(VoiceLanes, AvxLanesOfEachUnitMatchTheScalarStep) {
-    if (!VoiceLanes::hasAvx2()) {
+    if (VoiceLanes::fastestPath() < VoiceLanes::Path::Avx2) {
         GTEST_SKIP() << "no AVX2 and FMA here";
     }
     constexpr float kTolerance = 1e-6f;
