@@ -266,12 +266,8 @@ public:
         state.updateCoefficients();
     }
 
-    // The coefficients of lane v, as the last setCutoffAndResonance made them.
-    [[nodiscard]] double cutoffOf(int v) const { return state.cutoff[v]; }
-    [[nodiscard]] double poleOf(int v) const { return state.p[v]; }
-    [[nodiscard]] double dampingOf(int v) const { return state.k[v]; }
-    [[nodiscard]] double feedbackOf(int v) const { return state.r[v]; }
-    // The same, every lane.
+    // The coefficients of every lane, as the last setCutoffAndResonance made them.
+    [[nodiscard]] const Double& cutoffs() const { return state.cutoff; }
     [[nodiscard]] const Double& poles() const { return state.p; }
     [[nodiscard]] const Double& dampings() const { return state.k; }
     [[nodiscard]] const Double& feedbacks() const { return state.r; }

@@ -424,12 +424,10 @@ void VoiceLanes::renderFew(Voice* voices, int count, float* const* outputs, int 
                         __builtin_memcpy(at.ahead[t] + i, &terms[t], sizeof(Double));
                     }
                 }
-                for (int lane = 0; lane < kLanes; ++lane) {
-                    at.cutoff[i + lane] = note.filter.cutoffOf(lane);
-                    at.p[i + lane] = note.filter.poleOf(lane);
-                    at.k[i + lane] = note.filter.dampingOf(lane);
-                    at.r[i + lane] = note.filter.feedbackOf(lane);
-                }
+                __builtin_memcpy(at.cutoff + i, &note.filter.cutoffs(), sizeof(typename L::Double));
+                __builtin_memcpy(at.p + i, &note.filter.poles(), sizeof(typename L::Double));
+                __builtin_memcpy(at.k + i, &note.filter.dampings(), sizeof(typename L::Double));
+                __builtin_memcpy(at.r + i, &note.filter.feedbacks(), sizeof(typename L::Double));
             }
         }
         if (!anySounding) {
