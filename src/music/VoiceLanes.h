@@ -118,6 +118,7 @@ private:
         alignas(64) float sound[kChunkFrames];
         alignas(64) float amplitude[kChunkFrames];
         alignas(64) float filtered[kChunkFrames];
+        alignas(64) float cutoffHz[kChunkFrames];
         alignas(64) double cutoff[kChunkFrames];
         alignas(64) double p[kChunkFrames];
         alignas(64) double k[kChunkFrames];
@@ -399,8 +400,14 @@ void VoiceLanes::renderFew(Voice* voices, int count, float* const* outputs, int 
                 at.phase[i] = at.phase[at.sounding - 1];
                 at.detunedPhase[i] = at.detunedPhase[at.sounding - 1];
             }
-            // Everything but the filter, kLanes frames at a time.
-            Pass<L>& note = notes[v];
+            // Everything but the filter, kLanes frames at a time, in two loops: the envelopes
+            // to the cutoff, then the cutoff to the filter's coefficients. Each group's chain
+            // through both is long (two divisions); cut in two, the processor overlaps more
+            // groups. The units work on copies held in registers.
+            const Pass<L>& note = notes[v];
+            WavetableOscillatorLanes<L> oscillator = note.oscillator;
+            WavetableOscillatorLanes<L> detuned = note.detuned;
+            LadderFilterLanes<L> filter;
             for (int i = 0; i < padded; i += kLanes) {
                 Float time4;
                 Float phase4;
@@ -408,26 +415,34 @@ void VoiceLanes::renderFew(Voice* voices, int count, float* const* outputs, int 
                 __builtin_memcpy(&time4, at.time + i, sizeof(Float));
                 __builtin_memcpy(&phase4, at.phase + i, sizeof(Float));
                 __builtin_memcpy(&detuned4, at.detunedPhase + i, sizeof(Float));
-                note.oscillator.setPhases(phase4);
-                note.detuned.setPhases(detuned4);
-                const Float sound = voice::source(note, note.oscillator, note.detuned);
+                oscillator.setPhases(phase4);
+                detuned.setPhases(detuned4);
+                const Float sound = voice::source(note, oscillator, detuned);
                 const Float amplitude = note.amplitude.at(time4);
-                note.filter.setCutoffAndResonance(voice::cutoff(note, time4), note.resonance);
+                const Float cutoffHz = voice::cutoff(note, time4);
                 __builtin_memcpy(at.sound + i, &sound, sizeof(Float));
                 __builtin_memcpy(at.amplitude + i, &amplitude, sizeof(Float));
+                __builtin_memcpy(at.cutoffHz + i, &cutoffHz, sizeof(Float));
+            }
+            for (int i = 0; i < padded; i += kLanes) {
+                using Double = typename L::Double;
+                Float cutoffHz;
+                Float sound;
+                __builtin_memcpy(&cutoffHz, at.cutoffHz + i, sizeof(Float));
+                __builtin_memcpy(&sound, at.sound + i, sizeof(Float));
+                filter.setCutoffAndResonance(cutoffHz, note.resonance);
                 if (count == 1) {
-                    using Double = typename L::Double;
                     Double terms[LadderFilter::Ahead::kTerms];
-                    LadderFilter::Ahead::plan(__builtin_convertvector(sound, Double), note.filter.poles(),
-                                              note.filter.dampings(), note.filter.feedbacks(), terms);
+                    LadderFilter::Ahead::plan(__builtin_convertvector(sound, Double), filter.poles(),
+                                              filter.dampings(), filter.feedbacks(), terms);
                     for (int t = 0; t < LadderFilter::Ahead::kTerms; ++t) {
                         __builtin_memcpy(at.ahead[t] + i, &terms[t], sizeof(Double));
                     }
                 }
-                __builtin_memcpy(at.cutoff + i, &note.filter.cutoffs(), sizeof(typename L::Double));
-                __builtin_memcpy(at.p + i, &note.filter.poles(), sizeof(typename L::Double));
-                __builtin_memcpy(at.k + i, &note.filter.dampings(), sizeof(typename L::Double));
-                __builtin_memcpy(at.r + i, &note.filter.feedbacks(), sizeof(typename L::Double));
+                __builtin_memcpy(at.cutoff + i, &filter.cutoffs(), sizeof(Double));
+                __builtin_memcpy(at.p + i, &filter.poles(), sizeof(Double));
+                __builtin_memcpy(at.k + i, &filter.dampings(), sizeof(Double));
+                __builtin_memcpy(at.r + i, &filter.feedbacks(), sizeof(Double));
             }
         }
         if (!anySounding) {
