@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -84,6 +85,66 @@ TEST(StereoEcho, DelayTimesAreKeptWithinTheLines) {
     std::vector<float> buffer(2 * 1000, 0.25f);
     unset->process(buffer.data(), 1000);
     EXPECT_EQ(buffer[0], 0.125f);
+}
+
+// The ring step by step as first written: write slot int(position), step the position, read the
+// slot after. The echo's runs must give the same samples bit for bit.
+struct PlainRing {
+    std::vector<float> left = std::vector<float>(StereoEcho::kLineLength);
+    std::vector<float> right = std::vector<float>(StereoEcho::kLineLength);
+    float position = 0.0f;
+
+    void process(float* buffer, int frames, float ringLength, float feedback, float mix) {
+        for (int i = 0; i < frames; ++i) {
+            const auto n = static_cast<size_t>(position);
+            left[n] = left[n] * feedback + buffer[2 * i];
+            right[n] = right[n] * feedback + buffer[2 * i + 1];
+            position += 1.0f;
+            if (position > ringLength) {
+                position -= ringLength;
+            }
+            buffer[2 * i] = (1.0f - mix) * buffer[2 * i] + mix * left[n + 1];
+            buffer[2 * i + 1] = (1.0f - mix) * buffer[2 * i + 1] + mix * right[n + 1];
+        }
+    }
+};
+
+// Ring lengths whole and fractional, the shortest, one past a power of two and the longest;
+// blocks from one frame up, and the delay shortened and lengthened between blocks (the position
+// may then lie past the ring's end for a while).
+TEST(StereoEcho, RunsMatchTheFrameByFrameRing) {
+    struct Case {
+        const char* name;
+        std::vector<float> delays;
+    };
+    const Case cases[] = {
+        {"game", {0.125f}},   {"fractional", {0.0123457f}},
+        {"shortest", {0.0f}}, {"past a power of two", {4097.5f / 44100.0f}},
+        {"longest", {2.0f}},  {"changing", {0.3f, 0.01f, 0.25f, 1.0f / 44100.0f, 0.07f}},
+    };
+    const int blocks[] = {1, 17, 735, 4096, 2, 1000, 3};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto echo = std::make_unique<StereoEcho>();
+        auto plain = std::make_unique<PlainRing>();
+        echo->setFeedback(0.75f);
+        echo->setMix(0.4f);
+        int frame = 0;
+        for (int b = 0; b < 60; ++b) {
+            echo->setDelayTime(c.delays[static_cast<size_t>(b / 12) % c.delays.size()]);
+            const float ringLength = std::max(44100.0f * echo->getDelayTime(), 1.0f);
+            const int frames = blocks[b % 7];
+            std::vector<float> actual(2 * static_cast<size_t>(frames));
+            for (int i = 0; i < frames; ++i, ++frame) {
+                actual[2 * static_cast<size_t>(i)] = std::sin(static_cast<float>(frame) * 0.01f);
+                actual[2 * static_cast<size_t>(i) + 1] = (frame % 97) == 0 ? 1.0f : -0.25f;
+            }
+            std::vector<float> expected = actual;
+            echo->process(actual.data(), frames);
+            plain->process(expected.data(), frames, ringLength, 0.75f, 0.4f);
+            ASSERT_EQ(actual, expected) << "block " << b;
+        }
+    }
 }
 
 }  // namespace
