@@ -314,3 +314,43 @@ private:
 
     State state;
 };
+
+// LadderFilters in the lanes of a wide layout L, computed as two halves of layout H: for
+// processors whose registers hold the wide layout's floats but only half as many doubles (AVX2
+// with eight lanes). Each half runs LadderFilterLanes<H>; lane v is lane v % H::kCount of half
+// v / H::kCount.
+template <typename L, typename H>
+class LadderFilterHalves {
+public:
+    using Float = typename L::Float;
+    using HalfFloat = typename H::Float;
+    static_assert(L::kCount == 2 * H::kCount);
+
+    void load(int lane, const LadderFilter::State<double>& from) {
+        halves[lane / H::kCount].load(lane % H::kCount, from);
+    }
+    void store(int lane, LadderFilter::State<double>& to) {
+        halves[lane / H::kCount].store(lane % H::kCount, to);
+    }
+
+    [[gnu::always_inline]] void setCutoffAndResonance(const Float& newCutoff, const Float& newResonance) {
+        HalfFloat cutoff[2];
+        HalfFloat resonance[2];
+        __builtin_memcpy(cutoff, &newCutoff, sizeof(Float));
+        __builtin_memcpy(resonance, &newResonance, sizeof(Float));
+        halves[0].setCutoffAndResonance(cutoff[0], resonance[0]);
+        halves[1].setCutoffAndResonance(cutoff[1], resonance[1]);
+    }
+
+    [[gnu::always_inline]] Float process(const Float& input) {
+        HalfFloat in[2];
+        __builtin_memcpy(in, &input, sizeof(Float));
+        const HalfFloat out[2] = {halves[0].process(in[0]), halves[1].process(in[1])};
+        Float result;
+        __builtin_memcpy(&result, out, sizeof(Float));
+        return result;
+    }
+
+private:
+    LadderFilterLanes<H> halves[2];
+};

@@ -7,29 +7,31 @@
 #include "src/music/VoiceFrame.h"
 #include "src/music/WavetableOscillator.h"
 
+#include <type_traits>
+
 // The lane renderer: the sounding voices of both of the game's groups (up to 128) rendered
 // together on vector lanes. Two shapes, chosen by the number of voices:
-//   renderFew   one to fewVoices<L>() voices (three on four lanes, four on eight): a voice's
-//               successive frames side by side in the lanes for the oscillators, envelopes,
-//               filter coefficients and drive; only the filter's feedback runs frame by frame,
-//               the voices' chains interleaved (a lone voice's through LadderFilter::Ahead,
-//               which waits half as long a frame);
+//   renderFew   one to four voices: a voice's successive frames side by side in the lanes for
+//               the oscillators, envelopes, filter coefficients and drive; only the filter's
+//               feedback runs frame by frame, the voices' chains interleaved (a lone voice's
+//               through LadderFilter::Ahead, which waits half as long a frame);
 //   Pass        more: a voice in each lane, a register's worth at a time, the units' twins in
 //               step.
 // Voices are copied out into plain `Voice` records and back, so the vector code touches no
 // SimpleSynth and no inline function of another file.
 //
 // Three builds of the one template (`Path`): `renderPortable` (four lanes, the baseline
-// instruction set), `renderAvx2` (four lanes with AVX2 table gathers and fused multiply-adds,
-// VoiceLanesAvx2.cpp) and `renderAvx512` (eight lanes, the filters' doubles in 512-bit
-// registers, VoiceLanesAvx512.cpp); each of the two files is the only one built for its
-// instructions. `render` takes the fastest path the processor has, asked once at start-up, and
-// no faster than a limit (limitPath; LUNNET_SYNTH_PORTABLE=1 in the environment at start-up
-// limits it to the portable path). The paths agree within 1e-6 per sample and stay within 1e-6
-// of the plain arithmetic on the game's music. Tests: SimpleSynth and ThrumvaleSounder (every
-// path against the plain arithmetic), PolyphonicSynth (every path against voice-by-voice
-// rendering, and recorded checksums), VoiceLanes (the AVX2 and AVX-512 twins against the scalar
-// steps, each in a test program of its own).
+// instruction set), `renderAvx2` (AVX2 table gathers and fused multiply-adds; voices in lanes
+// eight at a time, their filters as two halves of four, VoiceLanesAvx2.cpp) and `renderAvx512`
+// (eight lanes, the filters' doubles in 512-bit registers, VoiceLanesAvx512.cpp); each of the
+// two files is the only one built for its instructions. `render` takes the fastest path the
+// processor has, asked once at start-up, and no faster than a limit (limitPath;
+// LUNNET_SYNTH_PORTABLE=1 in the environment at start-up limits it to the portable path). The
+// paths agree within 1e-6 per sample and stay within 1e-6 of the plain arithmetic on the
+// game's music. Tests: SimpleSynth and ThrumvaleSounder (every path against the plain
+// arithmetic), PolyphonicSynth (every path against voice-by-voice rendering, and recorded
+// checksums), VoiceLanes (the AVX2 and AVX-512 twins against the scalar steps, each in a test
+// program of its own).
 //
 // Audio thread; no allocation (the lanes live on the stack, some tens of kB).
 class VoiceLanes {
@@ -91,18 +93,15 @@ public:
     static Path getPathLimit();
     static const char* pathName(Path path);
 
-    // The renderer of one lane layout (Lanes.h), built by the files above.
-    template <typename L>
+    // The renderer of one lane layout (Lanes.h), built by the files above; a few voices go
+    // through renderFew on layout F.
+    template <typename L, typename F = L>
     static void renderLanes(Voice* voices, int count, float* const* outputs, int frames);
 
     // Up to this many voices go through renderFew: a voice's successive frames side by side in
     // the lanes for all but the filter, whose feedback runs frame by frame (the voices' filters
     // interleaved).
-    template <typename L>
-    static constexpr int fewVoices() {
-        return L::kCount >= 8 ? kMaxFewVoices : 3;
-    }
-    static constexpr int kMaxFewVoices = 4;
+    static constexpr int kFewVoices = 4;
     template <typename L>
     static void renderFew(Voice* voices, int count, float* const* outputs, int frames);
 
@@ -133,6 +132,17 @@ private:
     static void filterFrames(Voice* voices, Frames* frameOf, int chunk);
 };
 
+// The lanes' filters: LadderFilterLanes<L>, or two halves where the layout names a narrower one
+// for its doubles (`FilterHalf`).
+template <typename L, typename = void>
+struct FilterOf {
+    using Type = LadderFilterLanes<L>;
+};
+template <typename L>
+struct FilterOf<L, std::void_t<typename L::FilterHalf>> {
+    using Type = LadderFilterHalves<L, typename L::FilterHalf>;
+};
+
 // Up to L::kCount voices in lanes: their note values (the `setup` of voice::frame) and their
 // units' twins. Lanes without a voice, and voices whose note ended, are not `live` and add
 // nothing.
@@ -157,7 +167,7 @@ struct VoiceLanes::Pass {
 
     WavetableOscillatorLanes<L> oscillator;
     WavetableOscillatorLanes<L> detuned;
-    LadderFilterLanes<L> filter;
+    typename FilterOf<L>::Type filter;
     Float time{};
     Int live{};
     Int output{};
@@ -261,14 +271,14 @@ struct VoiceLanes::Pass {
     }
 };
 
-template <typename L>
+template <typename L, typename F>
 void VoiceLanes::renderLanes(Voice* voices, int count, float* const* outputs, int frames) {
     using Float = typename L::Float;
     constexpr int kLanes = L::kCount;
     constexpr int kMaxPasses = (kMaxVoices + kLanes - 1) / kLanes;
     count = count < kMaxVoices ? count : kMaxVoices;
-    if (count <= fewVoices<L>()) {
-        renderFew<L>(voices, count, outputs, frames);
+    if (count <= kFewVoices) {
+        renderFew<F>(voices, count, outputs, frames);
         return;
     }
     Pass<L> passes[kMaxPasses];
@@ -339,8 +349,8 @@ void VoiceLanes::renderFew(Voice* voices, int count, float* const* outputs, int 
     constexpr float kLength = WavetableOscillator::kTableLengthF;
 
     // Each voice's note values in every lane.
-    Pass<L> notes[kMaxFewVoices];
-    Frames frameOf[kMaxFewVoices];
+    Pass<L> notes[kFewVoices];
+    Frames frameOf[kFewVoices];
     for (int v = 0; v < count; ++v) {
         for (int lane = 0; lane < kLanes; ++lane) {
             notes[v].loadLane(lane, voices[v]);
@@ -460,7 +470,7 @@ void VoiceLanes::renderFew(Voice* voices, int count, float* const* outputs, int 
                 filterFrames<L, 3>(voices, frameOf, chunk);
                 break;
             default:
-                filterFrames<L, kMaxFewVoices>(voices, frameOf, chunk);
+                filterFrames<L, kFewVoices>(voices, frameOf, chunk);
                 break;
         }
         // Drive, envelope and pan, kLanes frames at a time, into the voice's output.

@@ -191,7 +191,7 @@ void driveLanes(float tolerance) {
 
 // Cutoffs below the floor and up to Nyquist, resonance up to self-oscillation and beyond, and
 // inputs that drive the filter into each of its resets; output and the state left behind.
-template <typename L>
+template <typename L, typename Filter = LadderFilterLanes<L>>
 void filterLanes(float tolerance) {
     struct Lane {
         float cutoff;
@@ -209,7 +209,7 @@ void filterLanes(float tolerance) {
     for (int g = 0; g < groups; ++g) {
         const auto& group = lanesOfCase[g];
         LadderFilter one[kLanes];
-        LadderFilterLanes<L> lanes;
+        Filter lanes;
         typename L::Float resonance{};
         for (int v = 0; v < kLanes; ++v) {
             resonance[v] = group[v % 4].resonance;

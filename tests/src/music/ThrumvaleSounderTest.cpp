@@ -499,7 +499,7 @@ TEST_F(ThrumvaleSounderTest, RendersTheRecordedSamples) {
             hash.add(buffer.data(), 2 * static_cast<size_t>(frames) * sizeof(float));
         }
         const uint64_t recorded =
-            lanechecks::forPath<uint64_t>(path, 0x9e16031f7c09802d, 0x6845b77b76534a88, 0x09977203bdca2494);
+            lanechecks::forPath<uint64_t>(path, 0x9e16031f7c09802d, 0x09977203bdca2494, 0x09977203bdca2494);
         EXPECT_EQ(checksum::hex(hash.get()), checksum::hex(recorded)) << VoiceLanes::pathName(path);
     }
 }

@@ -22,4 +22,17 @@ TEST(VoiceLanes, AvxLanesOfEachUnitMatchTheScalarStep) {
     lanechecks::filterLanes<Avx2>(kTolerance);
 }
 
+// The eight lanes the AVX2 renderer gives voices in lanes: floats in 256-bit registers, filters
+// as two halves of four.
+TEST(VoiceLanes, WideAvxLanesOfEachUnitMatchTheScalarStep) {
+    if (VoiceLanes::fastestPath() < VoiceLanes::Path::Avx2) {
+        GTEST_SKIP() << "no AVX2 and FMA here";
+    }
+    constexpr float kTolerance = 1e-6f;
+    lanechecks::oscillatorLanes<Avx2Wide>(kTolerance);
+    lanechecks::envelopeLanes<Avx2Wide>(kTolerance);
+    lanechecks::driveLanes<Avx2Wide>(kTolerance);
+    lanechecks::filterLanes<Avx2Wide, LadderFilterHalves<Avx2Wide, Avx2>>(kTolerance);
+}
+
 }  // namespace
