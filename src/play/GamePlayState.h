@@ -116,14 +116,14 @@ public:
 
 private:
     // Takes the flowers' positions, radii and whether they ignore hits (Flower::ignoresHits)
-    // and builds the grids of the passes; nothing in the flower list may change until the
-    // passes have run.
+    // for the grids of the passes; nothing in the flower list may change until the passes
+    // have run.
     void snapshotFlowers();
-    // The snapshot entry of `flower`, at `index` in the list.
+    // Starts a snapshot of `flowerCount` flowers: the bullets' box, empty entry lists.
+    void beginSnapshot(size_t flowerCount);
+    // The snapshot entry of `flower`, at `index` in the list: whether it ignores hits, and
+    // its entry in the lists the grids are built from.
     void recordFlower(size_t index, const Flower& flower);
-    // The bullets' grid and the entries of the rings' grid (built by passRings when there
-    // are rings) from the snapshot and the bullets' positions.
-    void buildGrids();
     // The passes over the grids of the last snapshot.
     void passBullets();
     void passRings();
@@ -152,12 +152,19 @@ private:
     // hit would change.
     FlowerGrid flowerGrid;
     FlowerGrid ringGrid;
-    // The snapshot in list order and per flower 1 when a hit would change nothing (kept up to
-    // date by the passes' hits); the entries of the two grids.
-    std::vector<FlowerGrid::Entry> flowerEntries;
+    // Per flower in list order, 1 when a hit would change nothing (kept up to date by the
+    // passes' hits); the entries of the two grids, in list order, and the bounds of the
+    // rings' entries. The bullets' grid holds the flowers whose centre lies within their
+    // radius plus the bullets' reach of the bullets' bounding box (bulletBox: left, top,
+    // right, bottom; empty without bullets).
     std::vector<std::uint8_t> flowerQuiet;
     std::vector<FlowerGrid::Entry> respondingEntries;
+    FlowerGrid::Bounds respondingBounds;
     std::vector<FlowerGrid::Entry> bulletEntries;
+    float bulletBox[4] = {0.0f, 0.0f, -1.0f, -1.0f};
+    bool anyBullet = false;
+    // Where the flowers that died in this step stood, in list order.
+    std::vector<std::array<float, 2>> deathPositions;
     // Scratch lists of the ring pass, kept to avoid allocating every step: the rings' centres
     // and radii in list order (taken when the rings step), and the flowers one ring hits.
     struct RingScratch {
