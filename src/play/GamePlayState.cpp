@@ -161,7 +161,8 @@ void GamePlayState::beginSnapshot(size_t flowerCount) {
     }
 }
 
-inline void GamePlayState::recordFlower(size_t index, const Flower& flower) {
+// Inlined into the walk through the flowers, which calls it for every flower each step.
+[[gnu::always_inline]] inline void GamePlayState::recordFlower(size_t index, const Flower& flower) {
     const FlowerGrid::Entry entry{flower.getPosition()[0], flower.getPosition()[1], flower.radius(),
                                   static_cast<std::uint32_t>(index)};
     // A flower that ignores hits now keeps ignoring them through both passes (only a hit
