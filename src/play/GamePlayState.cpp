@@ -337,6 +337,11 @@ void GamePlayState::passRings() {
     const float minFlowerRadius = ringGrid.getMinRadius();
     const float maxFlowerRadius = ringGrid.getMaxRadius();
     const float reachPastRing = maxFlowerRadius + kRingBand + 1.0f;
+    // The band that holds the band of every flower radius, worked out at a ring's first run
+    // for its radius and kept for the rings after it with the same radius (those born in one
+    // step follow each other in the list).
+    std::optional<RingBand> anyFlower;
+    float anyFlowerRingRadius = 0.0f;
     for (size_t r = 0; r < rings.size(); ++r) {
         if (r >= ringScratch.size()) {
             ringScratch.push_back(scratchOf(*rings[r]));
@@ -348,11 +353,10 @@ void GamePlayState::passRings() {
         // first and then hit in list order. A flower that a hit would leave as it is does not
         // need one: a hit changes only the flower hit, so it stays that way for this ring.
         ringHits.clear();
-        // The band that holds the band of every flower radius, worked out at the first run.
-        std::optional<RingBand> anyFlower;
         const auto testRun = [&](const FlowerGrid::Entry* entry, const FlowerGrid::Entry* last) {
-            if (!anyFlower) {
+            if (!anyFlower || anyFlowerRingRadius != ring.radius) {
                 anyFlower = RingBand::covering(minFlowerRadius, maxFlowerRadius, ring.radius);
+                anyFlowerRingRadius = ring.radius;
             }
             for (; entry != last; ++entry) {
                 const float flowerPosition[2] = {entry->x, entry->y};
