@@ -91,6 +91,16 @@ public:
         const int c1 = columnOf(x1);
         const int r0 = rowOf(y0);
         const int r1 = rowOf(y1);
+        // Most boxes of the ring pass hold nothing: their rows are counted without a branch
+        // per row first, and walked only when they hold entries.
+        std::uint32_t held = 0;
+        for (int row = r0; row <= r1; ++row) {
+            const size_t base = static_cast<size_t>(row) * static_cast<size_t>(columns);
+            held += cellStart[base + static_cast<size_t>(c1) + 1] - cellStart[base + static_cast<size_t>(c0)];
+        }
+        if (held == 0) {
+            return;
+        }
         for (int row = r0; row <= r1; ++row) {
             visitCells(row, c0, c1, visitRun);
         }
