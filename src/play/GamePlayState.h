@@ -37,9 +37,11 @@ struct GridCell {
 // (tests do). "Postcard" saves the frame on screen as a PNG named after that second.
 //
 // Time is counted in update steps (60 per second); every entity advances one step per
-// `update`. The lists are walked from the back wherever an element may be removed during the
-// walk, and removal keeps their order. Every random draw comes from GameRandom in a fixed
-// order, so the world depends only on the random source's starting value.
+// `update`. Removal keeps every list's order, and whatever the removals set off (bursts,
+// plantings) happens as a walk from the back makes it happen; the flowers and rings are
+// stepped from the front, which no one can tell apart, since a step touches nothing else.
+// Every random draw comes from GameRandom in a fixed order, so the world depends only on the
+// random source's starting value.
 //
 // The music is the ThrumvaleSounder given as the sounder; with any other sounder (or none)
 // the game plays silently. Main thread only.
