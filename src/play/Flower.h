@@ -1,5 +1,8 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
+
 class Drawer;
 class GamePlayState;
 
@@ -57,9 +60,22 @@ private:
     static constexpr float kImageHalfSize = 64.0f;
 
     // The image scale of a stage: stage × 0.125 × 0.8 + 0.2, computed in double precision
-    // and rounded once.
-    [[nodiscard]] float stageScale() const {
+    // and rounded once. The stages a flower lives through are read from a table of these
+    // values, which the play state asks for every flower each step.
+    static constexpr float scaleOfStage(int stage) {
         return static_cast<float>(static_cast<double>(stage) * 0.125 * 0.8 + 0.2);
+    }
+    static constexpr std::array<float, kLastStage + 1> stageScaleTable() {
+        std::array<float, kLastStage + 1> table{};
+        for (int k = 0; k <= kLastStage; ++k) {
+            table[static_cast<size_t>(k)] = scaleOfStage(k);
+        }
+        return table;
+    }
+    static const std::array<float, kLastStage + 1> kStageScales;
+    [[nodiscard]] float stageScale() const {
+        return stage >= 0 && stage <= kLastStage ? kStageScales[static_cast<size_t>(stage)]
+                                                 : scaleOfStage(stage);
     }
     // The three decisions of a hit, shared by `hit` and `ignoresHits`.
     [[nodiscard]] bool acceptsHit() const { return hitCooldown <= 0.0f; }
@@ -76,6 +92,8 @@ private:
     // kSeedIdle: idle; above 0: counting down; above kSeedIdle up to 0: ripe.
     float seedCountdown = kSeedIdle;
 };
+
+inline const std::array<float, Flower::kLastStage + 1> Flower::kStageScales = Flower::stageScaleTable();
 
 inline bool Flower::step(float length) {
     if (hitCooldown > 0.0f) {

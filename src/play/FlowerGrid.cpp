@@ -17,26 +17,26 @@ void FlowerGrid::rebuild(const std::vector<std::shared_ptr<Flower>>& flowers) {
 }
 
 void FlowerGrid::rebuildFrom(const std::vector<Entry>& listed) {
+    Bounds bounds;
+    for (const Entry& entry : listed) {
+        bounds.include(entry);
+    }
+    rebuildFrom(listed, bounds);
+}
+
+void FlowerGrid::rebuildFrom(const std::vector<Entry>& listed, const Bounds& bounds) {
     minRadius = 0.0f;
     maxRadius = 0.0f;
     if (listed.empty()) {
         entries.clear();
         return;
     }
-    float minX = listed.front().x;
-    float maxX = minX;
-    float minY = listed.front().y;
-    float maxY = minY;
-    minRadius = listed.front().radius;
-    maxRadius = minRadius;
-    for (const Entry& entry : listed) {
-        minX = std::min(minX, entry.x);
-        maxX = std::max(maxX, entry.x);
-        minY = std::min(minY, entry.y);
-        maxY = std::max(maxY, entry.y);
-        minRadius = std::min(minRadius, entry.radius);
-        maxRadius = std::max(maxRadius, entry.radius);
-    }
+    const float minX = bounds.minX;
+    const float maxX = bounds.maxX;
+    const float minY = bounds.minY;
+    const float maxY = bounds.maxY;
+    minRadius = bounds.minRadius;
+    maxRadius = bounds.maxRadius;
     const float spread = std::max(maxX - minX, maxY - minY);
     // About one flower per cell where the flowers are few: the grid is rebuilt every step,
     // and each cell costs that time whether it holds flowers or not.

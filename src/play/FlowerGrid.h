@@ -25,6 +25,34 @@ public:
         std::uint32_t listIndex;
     };
 
+    // The extent of some entries: their positions' bounding box and their smallest and
+    // largest radius. Empty until the first entry is taken in.
+    struct Bounds {
+        float minX = 0.0f;
+        float minY = 0.0f;
+        float maxX = 0.0f;
+        float maxY = 0.0f;
+        float minRadius = 0.0f;
+        float maxRadius = 0.0f;
+        bool empty = true;
+
+        void include(const Entry& entry) {
+            if (empty) {
+                minX = maxX = entry.x;
+                minY = maxY = entry.y;
+                minRadius = maxRadius = entry.radius;
+                empty = false;
+                return;
+            }
+            minX = std::min(minX, entry.x);
+            maxX = std::max(maxX, entry.x);
+            minY = std::min(minY, entry.y);
+            maxY = std::max(maxY, entry.y);
+            minRadius = std::min(minRadius, entry.radius);
+            maxRadius = std::max(maxRadius, entry.radius);
+        }
+    };
+
     // Smallest side of a cell in world units.
     static constexpr float kCellSize = 256.0f;
     // Grids wider or taller than this use larger cells (flowers spread by seeds far outside
@@ -35,6 +63,9 @@ public:
     void rebuild(const std::vector<std::shared_ptr<Flower>>& flowers);
     // The grid of the given entries (a snapshot of some or all flowers, in list order).
     void rebuildFrom(const std::vector<Entry>& flowers);
+    // The same, with the entries' bounds taken while they were gathered (exactly those of
+    // the entries: they set the cells and the radii the grid reports).
+    void rebuildFrom(const std::vector<Entry>& flowers, const Bounds& bounds);
 
     // Every flower in the cells that overlap the box x0 … x1, y0 … y1 (and maybe some more
     // outside it), cell by cell.
@@ -60,6 +91,16 @@ public:
         const int c1 = columnOf(x1);
         const int r0 = rowOf(y0);
         const int r1 = rowOf(y1);
+        // Most boxes of the ring pass hold nothing: their rows are counted without a branch
+        // per row first, and walked only when they hold entries.
+        std::uint32_t held = 0;
+        for (int row = r0; row <= r1; ++row) {
+            const size_t base = static_cast<size_t>(row) * static_cast<size_t>(columns);
+            held += cellStart[base + static_cast<size_t>(c1) + 1] - cellStart[base + static_cast<size_t>(c0)];
+        }
+        if (held == 0) {
+            return;
+        }
         for (int row = r0; row <= r1; ++row) {
             visitCells(row, c0, c1, visitRun);
         }

@@ -14,11 +14,6 @@ const std::wstring kImageName = L"FlowerRing";
 FlowerRing::FlowerRing(const float startPosition[2], const float ringColour[3])
     : position{startPosition[0], startPosition[1]}, colour{ringColour[0], ringColour[1], ringColour[2]} {}
 
-bool FlowerRing::step(float length) {
-    radius += kGrowthPerStep * length;
-    return radius > kMaxRadius;
-}
-
 void FlowerRing::draw(Drawer& drawer, const float camera[2]) const {
     const float* size = drawer.getDrawingAreaSize();
     if (!(camera[0] - radius < position[0] && position[0] < camera[0] + size[0] + radius &&

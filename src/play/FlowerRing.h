@@ -12,7 +12,8 @@ public:
 
     FlowerRing(const float position[2], const float colour[3]);
 
-    // Advances by `length` steps; true when the ring has grown out.
+    // Advances by `length` steps; true when the ring has grown out. Defined below the class:
+    // the play state steps every ring with it each step.
     bool step(float length);
     // Skipped when the ring lies more than its radius outside the screen.
     void draw(Drawer& drawer, const float camera[2]) const;
@@ -26,3 +27,8 @@ private:
     float radius = 0.0f;
     float colour[3];
 };
+
+inline bool FlowerRing::step(float length) {
+    radius += kGrowthPerStep * length;
+    return radius > kMaxRadius;
+}

@@ -140,10 +140,48 @@ const GridCell& GamePlayState::cellAt(float x, float y) const {
     return cells[static_cast<size_t>(kCellsPerSide * cellIndexAlong(x) + cellIndexAlong(y))];
 }
 
-inline void GamePlayState::recordFlower(size_t index, const Flower& flower) {
-    flowerEntries[index] = {flower.getPosition()[0], flower.getPosition()[1], flower.radius(),
-                            static_cast<std::uint32_t>(index)};
-    flowerQuiet[index] = flower.ignoresHits() ? 1 : 0;
+void GamePlayState::beginSnapshot(size_t flowerCount) {
+    flowerQuiet.resize(flowerCount);
+    respondingEntries.clear();
+    respondingBounds = FlowerGrid::Bounds{};
+    bulletEntries.clear();
+    anyBullet = !bullets.empty();
+    bulletBox[0] = bulletBox[1] = 0.0f;
+    bulletBox[2] = bulletBox[3] = -1.0f;
+    if (anyBullet) {
+        const float* first = bullets.front()->getPosition();
+        bulletBox[0] = bulletBox[2] = first[0];
+        bulletBox[1] = bulletBox[3] = first[1];
+        for (const std::shared_ptr<PlayerBullet>& bullet : bullets) {
+            bulletBox[0] = std::min(bulletBox[0], bullet->getPosition()[0]);
+            bulletBox[1] = std::min(bulletBox[1], bullet->getPosition()[1]);
+            bulletBox[2] = std::max(bulletBox[2], bullet->getPosition()[0]);
+            bulletBox[3] = std::max(bulletBox[3], bullet->getPosition()[1]);
+        }
+    }
+}
+
+// Inlined into the walk through the flowers, which calls it for every flower each step.
+[[gnu::always_inline]] inline void GamePlayState::recordFlower(size_t index, const Flower& flower) {
+    const FlowerGrid::Entry entry{flower.getPosition()[0], flower.getPosition()[1], flower.radius(),
+                                  static_cast<std::uint32_t>(index)};
+    // A flower that ignores hits now keeps ignoring them through both passes (only a hit
+    // changes it, and a hit on it changes nothing), so the rings need only the others.
+    const bool quiet = flower.ignoresHits();
+    flowerQuiet[index] = quiet ? 1 : 0;
+    if (!quiet) {
+        respondingEntries.push_back(entry);
+        respondingBounds.include(entry);
+    }
+    // The bullets need every flower that one of them may touch, including those that ignore
+    // hits (they still swallow the bullet): those whose centre lies within their radius plus
+    // the bullet's reach of the bullets' bounding box (plus a unit for the rounding of the
+    // distance). Every other flower lies farther than that from each bullet along x or y.
+    const float reach = entry.radius + kBulletReach + 1.0f;
+    if (anyBullet && !(entry.x < bulletBox[0] - reach || entry.x > bulletBox[2] + reach ||
+                       entry.y < bulletBox[1] - reach || entry.y > bulletBox[3] + reach)) {
+        bulletEntries.push_back(entry);
+    }
 }
 
 void GamePlayState::update() {
@@ -157,68 +195,60 @@ void GamePlayState::update() {
         }
     }
     std::erase(bullets, nullptr);
-    // The walk through the flowers also takes the snapshot of the passes (nothing but seeds
-    // changes the flower list before them); the snapshot is closed up along with the list.
-    flowerEntries.resize(flowers.size());
-    flowerQuiet.resize(flowers.size());
-    bool anyDied = false;
+    // The flowers are walked from the front, each stepped and, if it lives, moved down over
+    // the gaps the dead left and recorded for the passes (nothing but seeds changes the
+    // flower list before them). A flower's step touches only that flower, so only the order
+    // of the bursts shows the walk's direction: they come afterwards, from the last death to
+    // the first, as a walk from the back makes them.
+    beginSnapshot(flowers.size());
+    deathPositions.clear();
     // The flowers lie wherever the heap put them: reaching for them a few ahead keeps the
     // walk from waiting on each in turn.
     constexpr size_t kPrefetchAhead = 8;
-    for (size_t i = flowers.size(); i-- > 0;) {
-        if (i >= kPrefetchAhead) {
-            __builtin_prefetch(flowers[i - kPrefetchAhead].get());
+    const size_t flowerCount = flowers.size();
+    size_t kept = 0;
+    for (size_t i = 0; i < flowerCount; ++i) {
+        if (i + kPrefetchAhead < flowerCount) {
+            __builtin_prefetch(flowers[i + kPrefetchAhead].get());
         }
         Flower& flower = *flowers[i];
         if (flower.step(kStep)) {
-            blobs.spawnAt(flower.getPosition());
+            deathPositions.push_back({flower.getPosition()[0], flower.getPosition()[1]});
             flowers[i].reset();
-            anyDied = true;
-        } else {
-            recordFlower(i, flower);
+            continue;
         }
-    }
-    if (anyDied) {
-        size_t kept = 0;
-        for (size_t i = 0; i < flowers.size(); ++i) {
-            if (flowers[i]) {
-                flowers[kept] = std::move(flowers[i]);
-                flowerEntries[kept] = flowerEntries[i];
-                flowerEntries[kept].listIndex = static_cast<std::uint32_t>(kept);
-                flowerQuiet[kept] = flowerQuiet[i];
-                ++kept;
-            }
+        if (kept != i) {
+            flowers[kept] = std::move(flowers[i]);
         }
-        flowers.resize(kept);
-        flowerEntries.resize(kept);
-        flowerQuiet.resize(kept);
+        recordFlower(kept, flower);
+        ++kept;
     }
-    // This walk also copies the rings for the ring–flower pass, closed up along with the list.
-    ringScratch.resize(rings.size());
-    bool anyGrownOut = false;
-    for (size_t i = rings.size(); i-- > 0;) {
-        if (i >= kPrefetchAhead) {
-            __builtin_prefetch(rings[i - kPrefetchAhead].get());
+    flowers.resize(kept);
+    flowerQuiet.resize(kept);
+    for (size_t d = deathPositions.size(); d-- > 0;) {
+        blobs.spawnAt(deathPositions[d].data());
+    }
+    // The rings' steps touch nothing else: walked from the front and closed up on the way,
+    // copied for the ring–flower pass.
+    const size_t ringCount = rings.size();
+    ringScratch.resize(ringCount);
+    size_t ringsKept = 0;
+    for (size_t i = 0; i < ringCount; ++i) {
+        if (i + kPrefetchAhead < ringCount) {
+            __builtin_prefetch(rings[i + kPrefetchAhead].get());
         }
         if (rings[i]->step(kStep)) {
             rings[i].reset();
-            anyGrownOut = true;
-        } else {
-            ringScratch[i] = scratchOf(*rings[i]);
+            continue;
         }
-    }
-    if (anyGrownOut) {
-        size_t kept = 0;
-        for (size_t i = 0; i < rings.size(); ++i) {
-            if (rings[i]) {
-                rings[kept] = std::move(rings[i]);
-                ringScratch[kept] = ringScratch[i];
-                ++kept;
-            }
+        if (ringsKept != i) {
+            rings[ringsKept] = std::move(rings[i]);
         }
-        rings.resize(kept);
-        ringScratch.resize(kept);
+        ringScratch[ringsKept] = scratchOf(*rings[ringsKept]);
+        ++ringsKept;
     }
+    rings.resize(ringsKept);
+    ringScratch.resize(ringsKept);
     for (size_t i = seeds.size(); i-- > 0;) {
         if (seeds[i]->step(kStep)) {
             const float* landing = seeds[i]->getPosition();
@@ -227,7 +257,6 @@ void GamePlayState::update() {
             // so. The skipped flower draws nothing, so the blobs take the next draws.
             if (flowers.size() < flowerLimit) {
                 flowers.push_back(std::make_shared<Flower>(landing, true));
-                flowerEntries.resize(flowers.size());
                 flowerQuiet.resize(flowers.size());
                 recordFlower(flowers.size() - 1, *flowers.back());
             }
@@ -238,7 +267,6 @@ void GamePlayState::update() {
     std::erase(seeds, nullptr);
     blobs.step(kStep);
 
-    buildGrids();
     passBullets();
     passRings();
 }
@@ -258,50 +286,14 @@ void GamePlayState::ringFlowerPass() {
 }
 
 void GamePlayState::snapshotFlowers() {
-    flowerEntries.resize(flowers.size());
-    flowerQuiet.resize(flowers.size());
+    beginSnapshot(flowers.size());
     for (size_t i = 0; i < flowers.size(); ++i) {
         recordFlower(i, *flowers[i]);
     }
-    buildGrids();
-}
-
-void GamePlayState::buildGrids() {
-    respondingEntries.clear();
-    bulletEntries.clear();
-    // The bullets need every flower that one of them may touch, including those that ignore
-    // hits (they still swallow the bullet): those whose centre lies within their radius plus
-    // the bullet's reach of the bullets' bounding box (plus a unit for the rounding of the
-    // distance). Every other flower lies farther than that from each bullet along x or y.
-    float box[4] = {0.0f, 0.0f, -1.0f, -1.0f};
-    if (!bullets.empty()) {
-        const float* first = bullets.front()->getPosition();
-        box[0] = box[2] = first[0];
-        box[1] = box[3] = first[1];
-        for (const std::shared_ptr<PlayerBullet>& bullet : bullets) {
-            box[0] = std::min(box[0], bullet->getPosition()[0]);
-            box[1] = std::min(box[1], bullet->getPosition()[1]);
-            box[2] = std::max(box[2], bullet->getPosition()[0]);
-            box[3] = std::max(box[3], bullet->getPosition()[1]);
-        }
-    }
-    const bool anyBullet = !bullets.empty();
-    for (const FlowerGrid::Entry& entry : flowerEntries) {
-        // A flower that ignores hits now keeps ignoring them through both passes (only a hit
-        // changes it, and a hit on it changes nothing), so the rings need only the others.
-        if (flowerQuiet[entry.listIndex] == 0) {
-            respondingEntries.push_back(entry);
-        }
-        const float reach = entry.radius + kBulletReach + 1.0f;
-        if (anyBullet && !(entry.x < box[0] - reach || entry.x > box[2] + reach || entry.y < box[1] - reach ||
-                           entry.y > box[3] + reach)) {
-            bulletEntries.push_back(entry);
-        }
-    }
-    flowerGrid.rebuildFrom(bulletEntries);
 }
 
 void GamePlayState::passBullets() {
+    flowerGrid.rebuildFrom(bulletEntries);
     // Widened by a unit: the box bounds a single-precision distance.
     const float reach = flowerGrid.getMaxRadius() + kBulletReach + 1.0f;
     constexpr std::uint32_t kNone = UINT32_MAX;
@@ -337,7 +329,7 @@ void GamePlayState::passRings() {
     if (rings.empty()) {
         return;
     }
-    ringGrid.rebuildFrom(respondingEntries);
+    ringGrid.rebuildFrom(respondingEntries, respondingBounds);
     // Where a pass looks: within the largest flower radius in the grid plus the band, widened
     // by a unit, of the ring's edge. A flower that the edge crosses lies closer than that to
     // the centre along x and along y, so in the box around the outer circle. Most rings find
@@ -345,6 +337,11 @@ void GamePlayState::passRings() {
     const float minFlowerRadius = ringGrid.getMinRadius();
     const float maxFlowerRadius = ringGrid.getMaxRadius();
     const float reachPastRing = maxFlowerRadius + kRingBand + 1.0f;
+    // The band that holds the band of every flower radius, worked out at a ring's first run
+    // for its radius and kept for the rings after it with the same radius (those born in one
+    // step follow each other in the list).
+    std::optional<RingBand> anyFlower;
+    float anyFlowerRingRadius = 0.0f;
     for (size_t r = 0; r < rings.size(); ++r) {
         if (r >= ringScratch.size()) {
             ringScratch.push_back(scratchOf(*rings[r]));
@@ -356,11 +353,10 @@ void GamePlayState::passRings() {
         // first and then hit in list order. A flower that a hit would leave as it is does not
         // need one: a hit changes only the flower hit, so it stays that way for this ring.
         ringHits.clear();
-        // The band that holds the band of every flower radius, worked out at the first run.
-        std::optional<RingBand> anyFlower;
         const auto testRun = [&](const FlowerGrid::Entry* entry, const FlowerGrid::Entry* last) {
-            if (!anyFlower) {
+            if (!anyFlower || anyFlowerRingRadius != ring.radius) {
                 anyFlower = RingBand::covering(minFlowerRadius, maxFlowerRadius, ring.radius);
+                anyFlowerRingRadius = ring.radius;
             }
             for (; entry != last; ++entry) {
                 const float flowerPosition[2] = {entry->x, entry->y};

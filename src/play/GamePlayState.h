@@ -37,9 +37,11 @@ struct GridCell {
 // (tests do). "Postcard" saves the frame on screen as a PNG named after that second.
 //
 // Time is counted in update steps (60 per second); every entity advances one step per
-// `update`. The lists are walked from the back wherever an element may be removed during the
-// walk, and removal keeps their order. Every random draw comes from GameRandom in a fixed
-// order, so the world depends only on the random source's starting value.
+// `update`. Removal keeps every list's order, and whatever the removals set off (bursts,
+// plantings) happens as a walk from the back makes it happen; the flowers and rings are
+// stepped from the front, which no one can tell apart, since a step touches nothing else.
+// Every random draw comes from GameRandom in a fixed order, so the world depends only on the
+// random source's starting value.
 //
 // The music is the ThrumvaleSounder given as the sounder; with any other sounder (or none)
 // the game plays silently. Main thread only.
@@ -116,14 +118,14 @@ public:
 
 private:
     // Takes the flowers' positions, radii and whether they ignore hits (Flower::ignoresHits)
-    // and builds the grids of the passes; nothing in the flower list may change until the
-    // passes have run.
+    // for the grids of the passes; nothing in the flower list may change until the passes
+    // have run.
     void snapshotFlowers();
-    // The snapshot entry of `flower`, at `index` in the list.
+    // Starts a snapshot of `flowerCount` flowers: the bullets' box, empty entry lists.
+    void beginSnapshot(size_t flowerCount);
+    // The snapshot entry of `flower`, at `index` in the list: whether it ignores hits, and
+    // its entry in the lists the grids are built from.
     void recordFlower(size_t index, const Flower& flower);
-    // The bullets' grid and the entries of the rings' grid (built by passRings when there
-    // are rings) from the snapshot and the bullets' positions.
-    void buildGrids();
     // The passes over the grids of the last snapshot.
     void passBullets();
     void passRings();
@@ -152,12 +154,19 @@ private:
     // hit would change.
     FlowerGrid flowerGrid;
     FlowerGrid ringGrid;
-    // The snapshot in list order and per flower 1 when a hit would change nothing (kept up to
-    // date by the passes' hits); the entries of the two grids.
-    std::vector<FlowerGrid::Entry> flowerEntries;
+    // Per flower in list order, 1 when a hit would change nothing (kept up to date by the
+    // passes' hits); the entries of the two grids, in list order, and the bounds of the
+    // rings' entries. The bullets' grid holds the flowers whose centre lies within their
+    // radius plus the bullets' reach of the bullets' bounding box (bulletBox: left, top,
+    // right, bottom; empty without bullets).
     std::vector<std::uint8_t> flowerQuiet;
     std::vector<FlowerGrid::Entry> respondingEntries;
+    FlowerGrid::Bounds respondingBounds;
     std::vector<FlowerGrid::Entry> bulletEntries;
+    float bulletBox[4] = {0.0f, 0.0f, -1.0f, -1.0f};
+    bool anyBullet = false;
+    // Where the flowers that died in this step stood, in list order.
+    std::vector<std::array<float, 2>> deathPositions;
     // Scratch lists of the ring pass, kept to avoid allocating every step: the rings' centres
     // and radii in list order (taken when the rings step), and the flowers one ring hits.
     struct RingScratch {

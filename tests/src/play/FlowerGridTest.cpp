@@ -149,6 +149,52 @@ TEST(FlowerGrid, AnnulusQueryFindsEveryFlowerInTheBandAndSkipsMost) {
     EXPECT_LT(visited, 100u * flowers.size() / 50u);
 }
 
+// Bounds gathered entry by entry (as the play state's walk gathers them) build the grid that
+// the list alone builds: the same radii, and every box finds the same flowers.
+TEST(FlowerGrid, BoundsGatheredWithTheEntriesBuildTheSameGrid) {
+    GameRandom::seed(5);
+    struct Field {
+        int count;
+        float extent;
+    };
+    const Field fields[] = {{1, 100.0f}, {40, 300.0f}, {3000, 26000.0f}};
+    for (const Field& field : fields) {
+        const FlowerList flowers =
+            randomFlowers(field.count, field.extent, 11u + static_cast<unsigned int>(field.count));
+        std::vector<FlowerGrid::Entry> entries;
+        FlowerGrid::Bounds bounds;
+        for (size_t i = 0; i < flowers.size(); ++i) {
+            const Flower& flower = *flowers[i];
+            entries.push_back({flower.getPosition()[0], flower.getPosition()[1], flower.radius(),
+                               static_cast<std::uint32_t>(i)});
+            bounds.include(entries.back());
+        }
+        FlowerGrid plain;
+        plain.rebuildFrom(entries);
+        FlowerGrid gathered;
+        gathered.rebuildFrom(entries, bounds);
+        EXPECT_EQ(gathered.size(), plain.size()) << field.count;
+        EXPECT_EQ(gathered.getMinRadius(), plain.getMinRadius()) << field.count;
+        EXPECT_EQ(gathered.getMaxRadius(), plain.getMaxRadius()) << field.count;
+        unsigned int lcg = 3;
+        for (int query = 0; query < 100; ++query) {
+            lcg = lcg * 1664525u + 1013904223u;
+            const float x = static_cast<float>(lcg % 34000u) - 6000.0f;
+            lcg = lcg * 1664525u + 1013904223u;
+            const float y = static_cast<float>(lcg % 30000u) - 2000.0f;
+            const float half = 50.0f + static_cast<float>(query % 7) * 400.0f;
+            std::set<std::uint32_t> fromPlain;
+            std::set<std::uint32_t> fromGathered;
+            plain.forEachInBox(x - half, y - half, x + half, y + half,
+                               [&](const FlowerGrid::Entry& entry) { fromPlain.insert(entry.listIndex); });
+            gathered.forEachInBox(
+                x - half, y - half, x + half, y + half,
+                [&](const FlowerGrid::Entry& entry) { fromGathered.insert(entry.listIndex); });
+            ASSERT_EQ(fromGathered, fromPlain) << field.count << ", query " << query;
+        }
+    }
+}
+
 TEST(FlowerGrid, EntriesOfACellAreInListOrder) {
     GameRandom::seed(3);
     FlowerList flowers;

@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "src/GameTestSupport.h"
 #include "RecordingDrawer.h"
+#include "src/GameTestSupport.h"
 #include "src/play/GameMath.h"
 #include "src/play/GamePlayState.h"
 #include "src/play/Seed.h"
@@ -74,6 +74,16 @@ TEST_F(Flower, RadiusGrowsWithTheStage) {
     const float expected[8] = {12.8f, 19.2f, 25.6f, 32.0f, 38.4f, 44.8f, 51.2f, 57.6f};
     for (int stage = 0; stage < 8; ++stage) {
         EXPECT_FLOAT_EQ(grownFlower(stage).radius(), expected[stage]) << "stage " << stage;
+    }
+}
+
+TEST_F(Flower, RadiusIsTheStageScaleRoundedOnceTimesSixtyFour) {
+    // Exactly, for the stages a flower lives through and for stages set out of range; the
+    // scale is worked out here at run time.
+    for (int stage = -2; stage <= 10; ++stage) {
+        volatile double stageValue = stage;
+        const auto scale = static_cast<float>(stageValue * 0.125 * 0.8 + 0.2);
+        EXPECT_EQ(grownFlower(stage).radius(), scale * 64.0f) << "stage " << stage;
     }
 }
 

@@ -1040,6 +1040,95 @@ TEST_F(GamePlayState, CrowdedFieldsMatchAScanOfTheWholeLists) {
     }
 }
 
+TEST_F(GamePlayState, DeathsPlantingsAndEditsBetweenStepsMatchAScanOfTheWholeLists) {
+    // A patch where flowers die in almost every step (a third start late in their last
+    // stage), ripe seeds released by the rings land as new flowers, and every 20 steps the
+    // list is changed from outside: a flower taken out, one put in front, one set to its
+    // last moments and one out of its cooldown. The play state closes the list up and
+    // bursts the dead from the last, and its snapshot must follow every change.
+    struct Run {
+        std::vector<size_t> flowerCounts;
+        std::vector<float> flowerState;
+        std::vector<float> ringState;
+        std::vector<float> seedState;
+        std::vector<float> blobState;
+        size_t planted = 0;
+        size_t survivors = 0;
+        float nextDraw = 0.0f;
+    };
+    const auto play = [&](bool reference) {
+        auto state = emptyState(8080);
+        unsigned int lcg = 4321u;
+        const auto nextUnit = [&lcg]() {
+            lcg = lcg * 1664525u + 1013904223u;
+            return static_cast<float>(lcg >> 8) / 16777216.0f;
+        };
+        auto& flowers = state->getFlowers();
+        for (int i = 0; i < 900; ++i) {
+            const bool late = i % 3 == 0;
+            auto flower = addFlower(*state, 11800.0f + 2000.0f * nextUnit(), 11800.0f + 2000.0f * nextUnit(),
+                                    late ? 7 : 1 + static_cast<int>(nextUnit() * 7.0f));
+            flower->setStage(flower->getStage(), late ? 0.7f + 0.3f * nextUnit() : nextUnit());
+            if (nextUnit() < 0.3f) {
+                flower->setSeedCountdown(-nextUnit());
+            }
+        }
+        Run run;
+        for (int step = 0; step < 300; ++step) {
+            if (step % 6 == 0 && !flowers.empty()) {
+                const auto& target = flowers[static_cast<size_t>(nextUnit() * 10000.0f) % flowers.size()];
+                addBullet(*state, target->getPosition()[0] - 20.0f, target->getPosition()[1]);
+            }
+            if (step % 20 == 10 && flowers.size() > 3) {
+                flowers.erase(flowers.begin() +
+                              static_cast<std::ptrdiff_t>(nextUnit() * 0.9f * flowers.size()));
+                const float position[2] = {11800.0f + 2000.0f * nextUnit(), 11800.0f + 2000.0f * nextUnit()};
+                flowers.insert(flowers.begin(), std::make_shared<::Flower>(position, true));
+                flowers[static_cast<size_t>(nextUnit() * 0.9f * flowers.size())]->setStage(7, 0.9995f);
+                flowers[static_cast<size_t>(nextUnit() * 0.9f * flowers.size())]->setHitCooldown(0.0f);
+            }
+            if (reference) {
+                referenceUpdate(*state);
+            } else {
+                state->update();
+            }
+            run.flowerCounts.push_back(flowers.size());
+        }
+        for (const auto& flower : flowers) {
+            run.flowerState.insert(run.flowerState.end(),
+                                   {flower->getPosition()[0], flower->getPosition()[1], flower->getGrowth(),
+                                    static_cast<float>(flower->getStage()), flower->getHitCooldown(),
+                                    flower->getSeedCountdown()});
+            // Only flowers planted by seeds (and those put in front) are at stage 0 by now.
+            run.planted += flower->getStage() == 0 ? 1u : 0u;
+            run.survivors += flower->getStage() == 0 ? 0u : 1u;
+        }
+        for (const auto& ring : state->getRings()) {
+            run.ringState.insert(run.ringState.end(),
+                                 {ring->getPosition()[0], ring->getPosition()[1], ring->getRadius()});
+        }
+        for (const auto& seed : state->getSeeds()) {
+            run.seedState.insert(run.seedState.end(),
+                                 {seed->getPosition()[0], seed->getPosition()[1], seed->getLife()});
+        }
+        for (const BlobField::Blob& blob : state->getBlobs().getBlobs()) {
+            run.blobState.insert(run.blobState.end(), {blob.position[0], blob.position[1], blob.size});
+        }
+        run.nextDraw = GameRandom::next01();
+        return run;
+    };
+    const Run grid = play(false);
+    const Run scan = play(true);
+    EXPECT_EQ(grid.flowerCounts, scan.flowerCounts);
+    EXPECT_LT(scan.survivors + 250u, 900u);
+    EXPECT_GT(scan.planted, 30u);
+    EXPECT_EQ(grid.flowerState, scan.flowerState);
+    EXPECT_EQ(grid.ringState, scan.ringState);
+    EXPECT_EQ(grid.seedState, scan.seedState);
+    EXPECT_EQ(grid.blobState, scan.blobState);
+    EXPECT_EQ(grid.nextDraw, scan.nextDraw);
+}
+
 }  // namespace
 
 namespace {
