@@ -351,6 +351,8 @@ public:
         return result;
     }
 
+    [[nodiscard]] const LadderFilterLanes<H>& half(int h) const { return halves[h]; }
+
 private:
     LadderFilterLanes<H> halves[2];
 };

@@ -1,12 +1,11 @@
 #pragma once
 
-// The AVX2 lane layouts (see Lanes.h), with AVX2's table gather: `Avx2`, four voices, their
-// single-precision values in 128-bit registers and their filters' double-precision state in
-// 256-bit ones (the few-voice renderer and the filters' halves); `Avx2Wide`, eight voices in
-// 256-bit registers, their filters as two `Avx2` halves (as eight 512-bit doubles, which an AVX2
-// build splits into pieces, they were slower). Include only in files built with -mavx2 -mfma;
-// the types are private to each such file, so nothing built for AVX2 can stand in for a
-// function the rest of the program shares.
+// The AVX2 lane layouts (see Lanes.h), with AVX2's table gather: `Avx2Wide`, eight lanes in
+// 256-bit registers, whose filters run as two halves of `Avx2`, four lanes whose doubles fill a
+// 256-bit register (eight doubles would need 512-bit vectors, which an AVX2 build splits into
+// pieces, slowly). Include only in files built with -mavx2 -mfma; the types are private to each
+// such file, so nothing built for AVX2 can stand in for a function the rest of the program
+// shares.
 #include <immintrin.h>
 
 #include "src/music/Lanes.h"
@@ -26,9 +25,7 @@ struct Avx2 {
     }
 };
 
-// Eight lanes on AVX2 for voices in lanes: their single-precision values in 256-bit registers,
-// their filters as two halves of the four-lane layout (eight doubles would need 512-bit
-// registers, which AVX2 has not).
+// Eight lanes: single-precision values in 256-bit registers, filters as two `Avx2` halves.
 struct Avx2Wide {
     static constexpr int kCount = 8;
     using Float = lanes::Vectors<8>::Float;

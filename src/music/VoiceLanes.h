@@ -21,8 +21,8 @@
 // SimpleSynth and no inline function of another file.
 //
 // Three builds of the one template (`Path`): `renderPortable` (four lanes, the baseline
-// instruction set), `renderAvx2` (AVX2 table gathers and fused multiply-adds; voices in lanes
-// eight at a time, their filters as two halves of four, VoiceLanesAvx2.cpp) and `renderAvx512`
+// instruction set), `renderAvx2` (eight lanes with AVX2 table gathers and fused multiply-adds,
+// their filters' doubles as two halves of four, VoiceLanesAvx2.cpp) and `renderAvx512`
 // (eight lanes, the filters' doubles in 512-bit registers, VoiceLanesAvx512.cpp); each of the
 // two files is the only one built for its instructions. `render` takes the fastest path the
 // processor has, asked once at start-up, and no faster than a limit (limitPath;
@@ -93,9 +93,8 @@ public:
     static Path getPathLimit();
     static const char* pathName(Path path);
 
-    // The renderer of one lane layout (Lanes.h), built by the files above; a few voices go
-    // through renderFew on layout F.
-    template <typename L, typename F = L>
+    // The renderer of one lane layout (Lanes.h), built by the files above.
+    template <typename L>
     static void renderLanes(Voice* voices, int count, float* const* outputs, int frames);
 
     // Up to this many voices go through renderFew: a voice's successive frames side by side in
@@ -130,6 +129,14 @@ private:
     // The filter steps of N voices over `chunk` frames, their states held in registers.
     template <typename L, int N>
     static void filterFrames(Voice* voices, Frames* frameOf, int chunk);
+    // The coefficients the lanes' filters hold, frame by frame into `at` from frame i (and a
+    // lone voice's terms for LadderFilter::Ahead, from the frames' input `sound`).
+    template <typename H>
+    static void storeFilterFrames(const LadderFilterLanes<H>& filter, const typename H::Float& sound,
+                                  Frames& at, int i, bool lone);
+    template <typename W, typename H>
+    static void storeFilterFrames(const LadderFilterHalves<W, H>& filter, const typename W::Float& sound,
+                                  Frames& at, int i, bool lone);
 };
 
 // The lanes' filters: LadderFilterLanes<L>, or two halves where the layout names a narrower one
@@ -271,14 +278,14 @@ struct VoiceLanes::Pass {
     }
 };
 
-template <typename L, typename F>
+template <typename L>
 void VoiceLanes::renderLanes(Voice* voices, int count, float* const* outputs, int frames) {
     using Float = typename L::Float;
     constexpr int kLanes = L::kCount;
     constexpr int kMaxPasses = (kMaxVoices + kLanes - 1) / kLanes;
     count = count < kMaxVoices ? count : kMaxVoices;
     if (count <= kFewVoices) {
-        renderFew<F>(voices, count, outputs, frames);
+        renderFew<L>(voices, count, outputs, frames);
         return;
     }
     Pass<L> passes[kMaxPasses];
@@ -417,7 +424,7 @@ void VoiceLanes::renderFew(Voice* voices, int count, float* const* outputs, int 
             const Pass<L>& note = notes[v];
             WavetableOscillatorLanes<L> oscillator = note.oscillator;
             WavetableOscillatorLanes<L> detuned = note.detuned;
-            LadderFilterLanes<L> filter;
+            typename FilterOf<L>::Type filter;
             for (int i = 0; i < padded; i += kLanes) {
                 Float time4;
                 Float phase4;
@@ -435,24 +442,12 @@ void VoiceLanes::renderFew(Voice* voices, int count, float* const* outputs, int 
                 __builtin_memcpy(at.cutoffHz + i, &cutoffHz, sizeof(Float));
             }
             for (int i = 0; i < padded; i += kLanes) {
-                using Double = typename L::Double;
                 Float cutoffHz;
                 Float sound;
                 __builtin_memcpy(&cutoffHz, at.cutoffHz + i, sizeof(Float));
                 __builtin_memcpy(&sound, at.sound + i, sizeof(Float));
                 filter.setCutoffAndResonance(cutoffHz, note.resonance);
-                if (count == 1) {
-                    Double terms[LadderFilter::Ahead::kTerms];
-                    LadderFilter::Ahead::plan(__builtin_convertvector(sound, Double), filter.poles(),
-                                              filter.dampings(), filter.feedbacks(), terms);
-                    for (int t = 0; t < LadderFilter::Ahead::kTerms; ++t) {
-                        __builtin_memcpy(at.ahead[t] + i, &terms[t], sizeof(Double));
-                    }
-                }
-                __builtin_memcpy(at.cutoff + i, &filter.cutoffs(), sizeof(Double));
-                __builtin_memcpy(at.p + i, &filter.poles(), sizeof(Double));
-                __builtin_memcpy(at.k + i, &filter.dampings(), sizeof(Double));
-                __builtin_memcpy(at.r + i, &filter.feedbacks(), sizeof(Double));
+                storeFilterFrames(filter, sound, at, i, count == 1);
             }
         }
         if (!anySounding) {
@@ -494,6 +489,33 @@ void VoiceLanes::renderFew(Voice* voices, int count, float* const* outputs, int 
             }
         }
     }
+}
+
+template <typename H>
+void VoiceLanes::storeFilterFrames(const LadderFilterLanes<H>& filter, const typename H::Float& sound,
+                                   Frames& at, int i, bool lone) {
+    using Double = typename H::Double;
+    if (lone) {
+        Double terms[LadderFilter::Ahead::kTerms];
+        LadderFilter::Ahead::plan(__builtin_convertvector(sound, Double), filter.poles(), filter.dampings(),
+                                  filter.feedbacks(), terms);
+        for (int t = 0; t < LadderFilter::Ahead::kTerms; ++t) {
+            __builtin_memcpy(at.ahead[t] + i, &terms[t], sizeof(Double));
+        }
+    }
+    __builtin_memcpy(at.cutoff + i, &filter.cutoffs(), sizeof(Double));
+    __builtin_memcpy(at.p + i, &filter.poles(), sizeof(Double));
+    __builtin_memcpy(at.k + i, &filter.dampings(), sizeof(Double));
+    __builtin_memcpy(at.r + i, &filter.feedbacks(), sizeof(Double));
+}
+
+template <typename W, typename H>
+void VoiceLanes::storeFilterFrames(const LadderFilterHalves<W, H>& filter, const typename W::Float& sound,
+                                   Frames& at, int i, bool lone) {
+    typename H::Float halves[2];
+    __builtin_memcpy(halves, &sound, sizeof(halves));
+    storeFilterFrames(filter.half(0), halves[0], at, i, lone);
+    storeFilterFrames(filter.half(1), halves[1], at, i + H::kCount, lone);
 }
 
 template <typename L, int N>

@@ -8,7 +8,7 @@
 #include "src/music/LanesAvx2.h"
 
 void VoiceLanes::renderAvx2(Voice* voices, int count, float* const* outputs, int frames) {
-    renderLanes<Avx2Wide, Avx2>(voices, count, outputs, frames);
+    renderLanes<Avx2Wide>(voices, count, outputs, frames);
 }
 
 #endif
