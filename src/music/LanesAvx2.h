@@ -25,17 +25,22 @@ struct Avx2 {
     }
 };
 
-// Eight lanes: single-precision values in 256-bit registers, filters as two `Avx2` halves.
-struct Avx2Wide {
+// Eight lanes of single-precision values in 256-bit registers with AVX2's gather; the layouts
+// below say where their doubles go.
+struct Avx2Floats8 {
     static constexpr int kCount = 8;
     using Float = lanes::Vectors<8>::Float;
     using Int = lanes::Vectors<8>::Int;
-    using FilterHalf = Avx2;
 
     [[gnu::always_inline]] static bool any(const Int& mask) { return _mm256_movemask_ps((__m256)mask) != 0; }
     [[gnu::always_inline]] static Float gather(const float* base, const Int& index) {
         return (Float)_mm256_i32gather_ps(base, (__m256i)index, 4);
     }
+};
+
+// Eight lanes whose filters run as two `Avx2` halves.
+struct Avx2Wide : Avx2Floats8 {
+    using FilterHalf = Avx2;
 };
 
 }  // namespace
