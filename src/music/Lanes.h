@@ -72,6 +72,22 @@ struct Portable {
     }
 };
 
+// `first` and `second` interleaved lane by lane: pairs[0] = first[0], second[0], first[1], …;
+// pairs[1] goes on from the middle lane.
+template <typename Float>
+[[gnu::always_inline]] inline void interleave(const Float& first, const Float& second, Float (&pairs)[2]) {
+    constexpr int kCount = sizeof(Float) / sizeof(float);
+    using Index = typename Vectors<kCount>::Int;
+    if constexpr (kCount == 4) {
+        pairs[0] = __builtin_shuffle(first, second, Index{0, 4, 1, 5});
+        pairs[1] = __builtin_shuffle(first, second, Index{2, 6, 3, 7});
+    } else {
+        static_assert(kCount == 8);
+        pairs[0] = __builtin_shuffle(first, second, Index{0, 8, 1, 9, 2, 10, 3, 11});
+        pairs[1] = __builtin_shuffle(first, second, Index{4, 12, 5, 13, 6, 14, 7, 15});
+    }
+}
+
 // `value` in every lane (a plain float stays a float), so one template serves a scalar step and
 // its twin.
 template <typename Float>

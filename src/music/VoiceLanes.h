@@ -482,6 +482,17 @@ void VoiceLanes::renderFew(Voice* voices, int count, float* const* outputs, int 
                 Float right;
                 voice::output(note, filtered, amplitude, left, right);
                 const int lanes = at.sounding - i < kLanes ? at.sounding - i : kLanes;
+                if (lanes == kLanes) {
+                    // Interleaved in registers: left and right of frame i, of frame i + 1, …
+                    Float pairs[2];
+                    lanes::interleave(left, right, pairs);
+                    Float sum[2];
+                    __builtin_memcpy(sum, out + 2 * i, sizeof(sum));
+                    sum[0] += pairs[0];
+                    sum[1] += pairs[1];
+                    __builtin_memcpy(out + 2 * i, sum, sizeof(sum));
+                    continue;
+                }
                 for (int lane = 0; lane < lanes; ++lane) {
                     out[2 * (i + lane)] += left[lane];
                     out[2 * (i + lane) + 1] += right[lane];
