@@ -650,6 +650,111 @@ TEST_F(GamePlayState, RingsAddedDuringThePassAreTestedInTheSamePass) {
     EXPECT_TRUE(state->getBlobs().getBlobs().empty());
 }
 
+TEST_F(GamePlayState, RingsScatteredOverManyCellsHitInListOrder) {
+    // Rings of every radius strewn in list order over a field of many grid cells (so their
+    // cells come in no order), some centred on cell edges and some outside the flowers'
+    // extent, many sharing flowers, some of those ripe: one pass must ring the same flowers
+    // in the same order as a scan of the whole lists, and draw the same random numbers.
+    struct Field {
+        int flowers;
+        float side;
+        int rings;
+        float ripe;
+    };
+    const Field fields[] = {
+        {800, 6000.0f, 300, 0.3f},
+        {800, 6000.0f, 100, 0.3f},
+        {300, 2000.0f, 400, 0.5f},
+        {60, 600.0f, 40, 0.2f},
+    };
+    struct Run {
+        std::vector<float> ringState;
+        std::vector<float> flowerState;
+        std::vector<float> seedState;
+        int notes = 0;
+        float nextDraw = 0.0f;
+    };
+    for (const Field& field : fields) {
+        const auto play = [&](bool reference) {
+            auto state = emptyState(1618);
+            unsigned int lcg = 4711u;
+            const auto nextUnit = [&lcg]() {
+                lcg = lcg * 1664525u + 1013904223u;
+                return static_cast<float>(lcg >> 8) / 16777216.0f;
+            };
+            constexpr float kCorner = 9000.0f;
+            // The first flower fixes the grid's corner, so cell edges lie at kCorner + 256 k.
+            addFlower(*state, kCorner, kCorner, 3);
+            for (int i = 1; i < field.flowers; ++i) {
+                auto flower =
+                    addFlower(*state, kCorner + field.side * nextUnit(), kCorner + field.side * nextUnit(),
+                              static_cast<int>(nextUnit() * 8.0f));
+                if (nextUnit() < field.ripe) {
+                    flower->setSeedCountdown(-nextUnit());
+                }
+            }
+            for (int i = 0; i < field.rings; ++i) {
+                const float pick = nextUnit();
+                float x = kCorner - 300.0f + (field.side + 600.0f) * nextUnit();
+                float y = kCorner - 300.0f + (field.side + 600.0f) * nextUnit();
+                if (pick < 0.25f) {
+                    x = kCorner + 256.0f * static_cast<float>(static_cast<int>(x - kCorner) / 256);
+                } else if (pick < 0.4f) {
+                    const auto& flower = state->getFlowers()[static_cast<size_t>(nextUnit() * 1e4f) %
+                                                             state->getFlowers().size()];
+                    x = flower->getPosition()[0] + 40.0f;
+                    y = flower->getPosition()[1];
+                }
+                addRing(*state, x, y, static_cast<int>(nextUnit() * 63.0f));
+            }
+            if (reference) {
+                auto& rings = state->getRings();
+                for (size_t r = 0; r < rings.size(); ++r) {
+                    const float* centre = rings[r]->getPosition();
+                    const float radius = rings[r]->getRadius();
+                    for (const auto& flower : state->getFlowers()) {
+                        const float dx = flower->getPosition()[0] - centre[0];
+                        const float dy = flower->getPosition()[1] - centre[1];
+                        const float d = std::sqrt(dx * dx + dy * dy);
+                        const auto lo =
+                            static_cast<float>(static_cast<double>(flower->radius()) + radius - 2.5);
+                        if (lo < d && d < lo + 5.0f && flower->hit(*state)) {
+                            rings.push_back(
+                                std::make_shared<FlowerRing>(flower->getPosition(), flower->getColour()));
+                        }
+                    }
+                }
+            } else {
+                state->ringFlowerPass();
+            }
+            Run run;
+            for (const auto& ring : state->getRings()) {
+                run.ringState.insert(run.ringState.end(),
+                                     {ring->getPosition()[0], ring->getPosition()[1], ring->getRadius()});
+            }
+            for (const auto& flower : state->getFlowers()) {
+                run.flowerState.insert(run.flowerState.end(),
+                                       {flower->getHitCooldown(), flower->getSeedCountdown()});
+            }
+            for (const auto& seed : state->getSeeds()) {
+                run.seedState.insert(run.seedState.end(), {seed->getPosition()[0], seed->getPosition()[1],
+                                                           seed->getDirection()[0]});
+            }
+            run.notes = static_cast<int>(state->getRings().size()) - field.rings;
+            run.nextDraw = GameRandom::next01();
+            return run;
+        };
+        const Run grid = play(false);
+        const Run scan = play(true);
+        EXPECT_GT(scan.notes, field.rings / 10) << field.flowers;
+        EXPECT_FALSE(scan.seedState.empty()) << field.flowers;
+        EXPECT_EQ(grid.ringState, scan.ringState) << field.flowers;
+        EXPECT_EQ(grid.flowerState, scan.flowerState) << field.flowers;
+        EXPECT_EQ(grid.seedState, scan.seedState) << field.flowers;
+        EXPECT_EQ(grid.nextDraw, scan.nextDraw) << field.flowers;
+    }
+}
+
 TEST_F(GamePlayState, RingHitsOnlyWhereTheEdgesCross) {
     struct Case {
         float distance;
