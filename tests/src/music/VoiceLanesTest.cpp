@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
 
 #include "LaneChecks.h"
 #include "src/music/VoiceLanes.h"
@@ -22,6 +25,22 @@ TEST(VoiceLanes, PathCanBeLimited) {
         EXPECT_EQ(VoiceLanes::activePath(), std::min(limit, VoiceLanes::fastestPath()));
     }
     EXPECT_EQ(VoiceLanes::getPathLimit(), Path::Avx512);
+}
+
+// LUNNET_SYNTH_PORTABLE=1 in the environment at start-up holds the renderer to the portable
+// path: this program runs this test again in a process of its own with it set.
+TEST(VoiceLanes, EnvironmentHoldsThePortablePath) {
+    const char* asked = std::getenv("LUNNET_SYNTH_PORTABLE");
+    if (asked != nullptr && std::string(asked) == "1") {
+        EXPECT_EQ(VoiceLanes::getPathLimit(), VoiceLanes::Path::Portable);
+        EXPECT_EQ(VoiceLanes::activePath(), VoiceLanes::Path::Portable);
+        return;
+    }
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
+    const std::string command =
+        "LUNNET_SYNTH_PORTABLE=1 '" + self.string() +
+        "' --gtest_filter=VoiceLanes.EnvironmentHoldsThePortablePath > /dev/null 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0);
 }
 
 }  // namespace
