@@ -118,6 +118,7 @@ private:
         alignas(64) float filtered[kChunkFrames];
         alignas(64) float cutoffHz[kChunkFrames];
         alignas(64) double cutoff[kChunkFrames];
+        // Two or more voices: their filter coefficients, frame by frame (a lone voice's are in its plan).
         alignas(64) double p[kChunkFrames];
         alignas(64) double k[kChunkFrames];
         alignas(64) double r[kChunkFrames];
@@ -515,6 +516,10 @@ void VoiceLanes::storeFilterFrames(const LadderFilterLanes<H>& filter, const typ
         }
     }
     __builtin_memcpy(at.cutoff + i, &filter.cutoffs(), sizeof(Double));
+    if (lone) {
+        // The plan holds p, k and r already.
+        return;
+    }
     __builtin_memcpy(at.p + i, &filter.poles(), sizeof(Double));
     __builtin_memcpy(at.k + i, &filter.dampings(), sizeof(Double));
     __builtin_memcpy(at.r + i, &filter.feedbacks(), sizeof(Double));
@@ -539,9 +544,9 @@ void VoiceLanes::filterFrames(Voice* voices, Frames* frameOf, int chunk) {
             const int last = at.sounding - 1;
             state.cutoff = at.cutoff[last];
             state.resonance = static_cast<double>(voices[0].resonance);
-            state.p = at.p[last];
-            state.k = at.k[last];
-            state.r = at.r[last];
+            state.p = at.ahead[LadderFilter::Ahead::P][last];
+            state.k = at.ahead[LadderFilter::Ahead::K][last];
+            state.r = at.ahead[LadderFilter::Ahead::R][last];
         }
         return;
     }
