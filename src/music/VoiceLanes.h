@@ -487,11 +487,15 @@ void VoiceLanes::renderFew(Voice* voices, int count, float* const* outputs, int 
                     // Interleaved in registers: left and right of frame i, of frame i + 1, …
                     Float pairs[2];
                     lanes::interleave(left, right, pairs);
-                    Float sum[2];
-                    __builtin_memcpy(sum, out + 2 * i, sizeof(sum));
-                    sum[0] += pairs[0];
-                    sum[1] += pairs[1];
-                    __builtin_memcpy(out + 2 * i, sum, sizeof(sum));
+                    // A register at a time: one wider copy of both would read them back
+                    // from the stack across two stores, which stalls.
+                    for (int half = 0; half < 2; ++half) {
+                        float* to = out + 2 * i + half * kLanes;
+                        Float sum;
+                        __builtin_memcpy(&sum, to, sizeof(Float));
+                        sum += pairs[half];
+                        __builtin_memcpy(to, &sum, sizeof(Float));
+                    }
                     continue;
                 }
                 for (int lane = 0; lane < lanes; ++lane) {
