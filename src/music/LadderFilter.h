@@ -14,7 +14,8 @@
 //
 // All state and arithmetic are double precision; only the returned sample is rounded to
 // single precision. (In single precision a resonant, strongly driven filter drifts from the
-// double one by 1e-3 within a second: the clipper's feedback magnifies each rounding.) Each
+// double one by 1e-3 within a second: the clipper's feedback magnifies each rounding. Gentler
+// voices may run it in single precision on lanes: VoiceLanes::singlePrecision.) Each
 // pole is written as p·x + (p·oldx − k·y), so only one multiply-add per pole waits on the
 // previous pole. The filter runs at a fixed 44100 Hz whatever the device's rate.
 // Not locked: it belongs to one voice and is used by that voice's renderer.
@@ -33,6 +34,9 @@ public:
         Double oldx{}, oldy1{}, oldy2{}, oldy3{};
         // Derived: last input after feedback, feedback gain, pole coefficients.
         Double x{}, r{}, p{}, k{};
+
+        // A constant in the state's precision (the same value as written for doubles).
+        using C = lanes::Scalar<Double>;
 
         // Calls `visit(field, otherField)` for every field of this state and `other`.
         template <typename Other, typename Visit>
@@ -54,13 +58,13 @@ public:
         }
         // Pole and feedback coefficients for `cutoff` and `resonance`; one division.
         [[gnu::always_inline]] void updateCoefficients() {
-            const Double f = cutoff * (2.0 / kSampleRate);
-            p = f * (1.8 - 0.8 * f);
-            k = 2.0 * p - 1.0;
-            const Double t = (1.0 - p) * 1.386249;
+            const Double f = cutoff * C(2.0 / kSampleRate);
+            p = f * (C(1.8) - C(0.8) * f);
+            k = C(2.0) * p - C(1.0);
+            const Double t = (C(1.0) - p) * C(1.386249);
             // Padé approximation of resonance × e^t.
             const Double t2 = t * t;
-            r = resonance * (t2 + 12.0 + 6.0 * t) / (t2 + 12.0 - 6.0 * t);
+            r = resonance * (t2 + C(12.0) + C(6.0) * t) / (t2 + C(12.0) - C(6.0) * t);
         }
         [[gnu::always_inline]] void feedBack(const Double& input) { x = input - r * y4; }
         [[gnu::always_inline]] void runPoles() {
@@ -70,7 +74,7 @@ public:
             y4 = p * y3 + (p * oldy3 - k * y4);
         }
         // Cubic soft clipper: y − y³/6.
-        [[gnu::always_inline]] void clipOutput() { y4 = y4 - (y4 * 0.16666666666666666) * (y4 * y4); }
+        [[gnu::always_inline]] void clipOutput() { y4 = y4 - (y4 * C(0.16666666666666666)) * (y4 * y4); }
         [[gnu::always_inline]] void shift() {
             oldx = x;
             oldy1 = y1;
@@ -237,7 +241,8 @@ struct LadderFilter::Ahead {
 };
 
 // LadderFilters in the lanes of layout L (Lanes.h): the shared arithmetic on every lane in
-// double precision. The frame runs straight through; only if some lane met a value that is
+// double precision (L::Double), or in single precision where L is lanes::SinglePrecision. The
+// frame runs straight through; only if some lane met a value that is
 // not finite (rare) is it run again from the saved poles with each reset in its place, as the
 // scalar step does.
 template <typename L>
@@ -259,7 +264,7 @@ public:
 
     [[gnu::always_inline]] void setCutoffAndResonance(const Float& newCutoff, const Float& newResonance) {
         const Double wide = __builtin_convertvector(newCutoff, Double);
-        const Double floor = Double{} + LadderFilter::kMinimumCutoff;
+        const Double floor = Double{} + static_cast<lanes::Scalar<Double>>(LadderFilter::kMinimumCutoff);
         // std::max's choice: the floor only where the cutoff is below it.
         state.cutoff = wide < floor ? floor : wide;
         state.resonance = __builtin_convertvector(newResonance, Double);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 #if defined(__SSE__)
 #include <xmmintrin.h>
@@ -72,6 +73,14 @@ struct Portable {
     }
 };
 
+// Layout L with its filters' values in single precision: the filter's double lanes are L's
+// float lanes (VoiceLanes::singlePrecision says for which voices).
+template <typename L>
+struct SinglePrecision : L {
+    using Double = typename L::Float;
+    using Long = typename L::Int;
+};
+
 // `first` and `second` interleaved lane by lane: pairs[0] = first[0], second[0], first[1], …;
 // pairs[1] goes on from the middle lane.
 template <typename Float>
@@ -87,6 +96,21 @@ template <typename Float>
         pairs[1] = __builtin_shuffle(first, second, Index{4, 12, 5, 13, 6, 14, 7, 15});
     }
 }
+
+// The type of one lane of a vector type; a plain number is its own.
+template <typename V>
+struct ScalarOf {
+    using Type = V;
+};
+template <typename V>
+requires requires(V v) {
+    v[0];
+}
+struct ScalarOf<V> {
+    using Type = std::remove_cvref_t<decltype(V{}[0])>;
+};
+template <typename V>
+using Scalar = typename ScalarOf<V>::Type;
 
 // `value` in every lane (a plain float stays a float), so one template serves a scalar step and
 // its twin.

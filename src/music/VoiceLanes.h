@@ -7,7 +7,19 @@
 #include "src/music/VoiceFrame.h"
 #include "src/music/WavetableOscillator.h"
 
+#include <cmath>
 #include <type_traits>
+
+// The lanes' filters: LadderFilterLanes<L>, or two halves where the layout names a narrower one
+// for its doubles (`FilterHalf`).
+template <typename L, typename = void>
+struct FilterOf {
+    using Type = LadderFilterLanes<L>;
+};
+template <typename L>
+struct FilterOf<L, std::void_t<typename L::FilterHalf>> {
+    using Type = LadderFilterHalves<L, typename L::FilterHalf>;
+};
 
 // The lane renderer: the sounding voices of both of the game's groups (up to 128) rendered
 // together on vector lanes. Two shapes, chosen by the number of voices:
@@ -16,7 +28,8 @@
 //               feedback runs frame by frame, the voices' chains interleaved (a lone voice's
 //               through LadderFilter::Ahead, which waits half as long a frame);
 //   Pass        more: a voice in each lane, a register's worth at a time, the units' twins in
-//               step.
+//               step; the voices whose filters may run in single precision (singlePrecision)
+//               in passes of their own, the rest with double-precision filters.
 // Voices are copied out into plain `Voice` records and back, so the vector code touches no
 // SimpleSynth and no inline function of another file.
 //
@@ -93,6 +106,24 @@ public:
     static Path getPathLimit();
     static const char* pathName(Path path);
 
+    // Whether a voice's filter may run in single precision (in passes of more than kFewVoices
+    // voices; everywhere else it runs in double precision, as do voices this refuses). Up to a
+    // resonance of 0.8 the single-precision filter stays within 4e-6 of the double one (the
+    // worst at cutoffs held at 50 Hz, the longest time constants): measured on what the
+    // oscillators give (up to about 1.83 with the detuned sawtooth) and on steps of DC up to
+    // 1.75, over cutoffs from 50 Hz to 11 kHz, still or moving; pinned by LadderFilterLanes'
+    // test. At 0.9 it drifts by 1e-5 and more. (Where the clipper runs away, which inputs of
+    // about 2 at the highest cutoffs can make it do in either precision, both reset, on
+    // different frames.) The drive's tanh has a slope of at most 1, so the voice's output moves
+    // by at most driveGain × gain times the filter's deviation; the second bound keeps that
+    // factor at most 1 (the game's voices: at most 4 × 0.125).
+    static constexpr float kSingleResonanceLimit = 0.8f;
+    static constexpr float kSingleOutputGainLimit = 1.0f;
+    [[nodiscard]] static bool singlePrecision(const Voice& voice) {
+        return voice.resonance <= kSingleResonanceLimit &&
+               std::fabs(voice.driveGain * voice.gain) <= kSingleOutputGainLimit;
+    }
+
     // The renderer of one lane layout (Lanes.h), built by the files above.
     template <typename L>
     static void renderLanes(Voice* voices, int count, float* const* outputs, int frames);
@@ -106,7 +137,9 @@ public:
 
 private:
     static constexpr int kChunkFrames = 64;
-    template <typename L>
+    // Voices in lanes, their filters of type `Filter`: double precision by default, single
+    // precision for the voices `singlePrecision` allows.
+    template <typename L, typename Filter = typename FilterOf<L>::Type>
     struct Pass;
     // One voice's frames of a chunk, for renderFew.
     struct Frames {
@@ -140,21 +173,10 @@ private:
                                   Frames& at, int i, bool lone);
 };
 
-// The lanes' filters: LadderFilterLanes<L>, or two halves where the layout names a narrower one
-// for its doubles (`FilterHalf`).
-template <typename L, typename = void>
-struct FilterOf {
-    using Type = LadderFilterLanes<L>;
-};
-template <typename L>
-struct FilterOf<L, std::void_t<typename L::FilterHalf>> {
-    using Type = LadderFilterHalves<L, typename L::FilterHalf>;
-};
-
 // Up to L::kCount voices in lanes: their note values (the `setup` of voice::frame) and their
 // units' twins. Lanes without a voice, and voices whose note ended, are not `live` and add
 // nothing.
-template <typename L>
+template <typename L, typename Filter>
 struct VoiceLanes::Pass {
     using Float = typename L::Float;
     using Int = typename L::Int;
@@ -175,18 +197,18 @@ struct VoiceLanes::Pass {
 
     WavetableOscillatorLanes<L> oscillator;
     WavetableOscillatorLanes<L> detuned;
-    typename FilterOf<L>::Type filter;
+    Filter filter;
     Float time{};
     Int live{};
     Int output{};
-    Voice* voices = nullptr;
+    Voice* voices[L::kCount] = {};
     int used = 0;
 
-    void load(Voice* first, int count) {
-        voices = first;
+    void load(Voice* const* first, int count) {
         used = count;
         for (int v = 0; v < count; ++v) {
-            loadLane(v, first[v]);
+            voices[v] = first[v];
+            loadLane(v, *first[v]);
         }
     }
     void loadLane(int v, const Voice& one) {
@@ -217,7 +239,7 @@ struct VoiceLanes::Pass {
     // The lane's state into its voice; the whole filter, so the voice is left as the scalar
     // renderer leaves it.
     void store(int v, float laneTime) {
-        Voice& one = voices[v];
+        Voice& one = *voices[v];
         one.time = laneTime;
         one.phase = oscillator.phaseOf(v);
         one.detunedPhase = detuned.phaseOf(v);
@@ -248,7 +270,7 @@ struct VoiceLanes::Pass {
                 for (int v = 0; v < used; ++v) {
                     if (finishing[v] != 0) {
                         store(v, nextTime[v]);
-                        voices[v].finished = true;
+                        voices[v]->finished = true;
                     }
                 }
                 live = live & ~finishing;
@@ -289,20 +311,43 @@ void VoiceLanes::renderLanes(Voice* voices, int count, float* const* outputs, in
         renderFew<L>(voices, count, outputs, frames);
         return;
     }
-    Pass<L> passes[kMaxPasses];
-    bool running[kMaxPasses] = {};
-    const int passCount = (count + kLanes - 1) / kLanes;
-    bool feeds[kMaxOutputs] = {};
-    for (int p = 0; p < passCount; ++p) {
-        const int first = p * kLanes;
-        passes[p].load(voices + first, count - first < kLanes ? count - first : kLanes);
-        running[p] = true;
+    // The voices whose filters may run in single precision first; each kind in passes of its
+    // own.
+    Voice* order[kMaxVoices];
+    int singles = 0;
+    for (int v = 0; v < count; ++v) {
+        if (singlePrecision(voices[v])) {
+            order[singles++] = voices + v;
+        }
     }
+    for (int v = 0, next = singles; v < count; ++v) {
+        if (!singlePrecision(voices[v])) {
+            order[next++] = voices + v;
+        }
+    }
+    Pass<L, LadderFilterLanes<lanes::SinglePrecision<L>>> singlePasses[kMaxPasses];
+    Pass<L> doublePasses[kMaxPasses];
+    bool singleRunning[kMaxPasses] = {};
+    bool doubleRunning[kMaxPasses] = {};
+    // Loads `n` voices from `first` into passes, a register's worth each; returns how many.
+    const auto load = [](auto& passes, bool* running, Voice* const* first, int n) {
+        const int passCount = (n + kLanes - 1) / kLanes;
+        for (int p = 0; p < passCount; ++p) {
+            const int done = p * kLanes;
+            passes[p].load(first + done, n - done < kLanes ? n - done : kLanes);
+            running[p] = true;
+        }
+        return passCount;
+    };
+    const int singlePassCount = load(singlePasses, singleRunning, order, singles);
+    const int doublePassCount = load(doublePasses, doubleRunning, order + singles, count - singles);
+    bool feeds[kMaxOutputs] = {};
     for (int v = 0; v < count; ++v) {
         feeds[voices[v].output != 0 ? 1 : 0] = true;
     }
     // The lanes that carry a voice: the sums are read only there.
-    const int lanesUsed = count < kLanes ? count : kLanes;
+    const int widest = singles > count - singles ? singles : count - singles;
+    const int lanesUsed = widest < kLanes ? widest : kLanes;
 
     Float sums[kMaxOutputs][2][kChunkFrames];
     for (int start = 0; start < frames; start += kChunkFrames) {
@@ -315,9 +360,15 @@ void VoiceLanes::renderLanes(Voice* voices, int count, float* const* outputs, in
             }
         }
         bool anyRunning = false;
-        for (int p = 0; p < passCount; ++p) {
-            if (running[p]) {
-                running[p] = passes[p].run(chunk, sums);
+        for (int p = 0; p < singlePassCount; ++p) {
+            if (singleRunning[p]) {
+                singleRunning[p] = singlePasses[p].run(chunk, sums);
+                anyRunning = true;
+            }
+        }
+        for (int p = 0; p < doublePassCount; ++p) {
+            if (doubleRunning[p]) {
+                doubleRunning[p] = doublePasses[p].run(chunk, sums);
                 anyRunning = true;
             }
         }
@@ -341,9 +392,14 @@ void VoiceLanes::renderLanes(Voice* voices, int count, float* const* outputs, in
             }
         }
     }
-    for (int p = 0; p < passCount; ++p) {
-        if (running[p]) {
-            passes[p].storeLive();
+    for (int p = 0; p < singlePassCount; ++p) {
+        if (singleRunning[p]) {
+            singlePasses[p].storeLive();
+        }
+    }
+    for (int p = 0; p < doublePassCount; ++p) {
+        if (doubleRunning[p]) {
+            doublePasses[p].storeLive();
         }
     }
 }

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "LaneChecks.h"
+#include "src/music/VoiceLanes.h"
+#include "src/music/WavetableOscillator.h"
 
 namespace {
 
@@ -186,6 +188,68 @@ TEST(LadderFilter, AheadRunsAsTheStepDoes) {
 // (LaneChecks.h).
 TEST(LadderFilter, LanesEqualTheScalarStep) {
     lanechecks::filterLanes<lanes::Portable<4>>(0.0f);
+}
+
+// Lanes in single precision (for voices of resonance up to 0.8) stay within 4e-6 of the double
+// step at resonances 0, 0.3, 0.63 and 0.8 (one in each lane), on what the oscillators give (the
+// square; the sawtooth with the detuned one at 0.75 and at 1, as the game's distance voices
+// have it) at pitches from 27.5 Hz to 3.5 kHz, with cutoffs still at 50 Hz (the longest time
+// constants, the worst case), at 300 Hz and at the top, falling, rising and wobbling.
+TEST(LadderFilterLanes, SinglePrecisionStaysWithinFourMillionthsOfTheDoubleStep) {
+    using Lanes = lanes::Portable<4>;
+    using Single = LadderFilterLanes<lanes::SinglePrecision<Lanes>>;
+    constexpr float kResonances[4] = {0.0f, 0.3f, 0.63372093f, VoiceLanes::kSingleResonanceLimit};
+    constexpr int kFrames = 44100;
+    struct Cutoff {
+        const char* name;
+        std::function<float(float)> at;
+    };
+    const Cutoff cutoffs[] = {
+        {"still at 50 Hz", [](float) { return 50.0f; }},
+        {"still at 300 Hz", [](float) { return 300.0f; }},
+        {"still at the top", [](float) { return 10975.0f; }},
+        {"falling", [](float t) { return 50.0f + 10925.0f * std::exp(-3.0f * t); }},
+        {"rising", [](float t) { return 50.0f + 10925.0f * std::min(1.0f, 2.0f * t); }},
+        {"wobbling", [](float t) { return 1050.0f + 1000.0f * std::sin(20.0f * t); }},
+    };
+    for (const float frequency : {27.5f, 110.0f, 880.0f, 3520.0f}) {
+        const int table = WavetableOscillator::tableIndexFor(frequency);
+        for (const float detunedAmount : {-1.0f, 0.75f, 1.0f}) {
+            for (const Cutoff& cutoff : cutoffs) {
+                SCOPED_TRACE(std::string(cutoff.name) + ", detuned sawtooth " +
+                             std::to_string(detunedAmount) + " (-1: the square alone), " +
+                             std::to_string(frequency) + " Hz");
+                WavetableOscillator oscillator;
+                WavetableOscillator detuned;
+                oscillator.setFrequency(frequency, table);
+                detuned.setFrequency(0.999f * frequency, table);
+                Single single;
+                LadderFilter doubles[4];
+                double worst[4] = {};
+                for (int i = 0; i < kFrames; ++i) {
+                    const float in = detunedAmount < 0.0f
+                                         ? oscillator.blend(1.0f)
+                                         : oscillator.blend(0.0f) + detunedAmount * detuned.saw();
+                    oscillator.advance();
+                    detuned.advance();
+                    const float hz = cutoff.at(static_cast<float>(i) / 44100.0f);
+                    single.setCutoffAndResonance(
+                        Lanes::Float{} + hz,
+                        Lanes::Float{kResonances[0], kResonances[1], kResonances[2], kResonances[3]});
+                    const Lanes::Float out = single.process(Lanes::Float{} + in);
+                    for (int lane = 0; lane < 4; ++lane) {
+                        doubles[lane].setCutoffAndResonance(hz, kResonances[lane]);
+                        const float expected = doubles[lane].process(in);
+                        worst[lane] =
+                            std::max(worst[lane], std::fabs(static_cast<double>(out[lane]) - expected));
+                    }
+                }
+                for (int lane = 0; lane < 4; ++lane) {
+                    EXPECT_LE(worst[lane], 4e-6) << "resonance " << kResonances[lane];
+                }
+            }
+        }
+    }
 }
 
 }  // namespace
