@@ -253,6 +253,7 @@ public:
     using Double = typename L::Double;
     using Long = typename L::Long;
     using State = LadderFilter::State<Double>;
+    using C = lanes::Scalar<Double>;
 
     void load(int lane, const LadderFilter::State<double>& from) {
         LadderFilter::State<double> one = from;
@@ -283,12 +284,14 @@ public:
         const Double y3 = state.y3;
         const Double y4 = state.y4;
         state.feedBack(__builtin_convertvector(input, Double));
-        const Long infiniteInput = state.x == -INFINITY;
         state.runPoles();
-        const Long notANumber = state.y4 != state.y4;
         state.clipOutput();
-        const Long overflow = (state.y4 == INFINITY) | (state.y4 == -INFINITY);
-        if (L::any(__builtin_convertvector(infiniteInput | notANumber | overflow, Int))) {
+        // Every frame on which the step resets leaves an output that is not finite: an infinite
+        // or undefined value after the feedback reaches the last pole (p times it is infinite,
+        // or undefined where p is 0), and the clipper keeps what is not finite so. A finite
+        // output in every lane (y · 0 is 0 only for finite y) means no lane needed a reset.
+        const Long notFinite = state.y4 * C(0.0) != C(0.0);
+        if (L::any(__builtin_convertvector(notFinite, Int))) {
             state.y1 = y1;
             state.y2 = y2;
             state.y3 = y3;
