@@ -71,6 +71,27 @@ struct Portable {
         }
         return result;
     }
+    // base[index[v]] and base[index[v] + 1] in lane v of `first` and `second`: with SSE, each
+    // lane's two neighbours in one load and the four pairs sorted by two shuffles.
+    [[gnu::always_inline]] static void gatherPairs(const float* base, const Int& index, Float& first,
+                                                   Float& second) {
+#if defined(__SSE__)
+        if constexpr (Lanes == 4) {
+            const auto pair = [base](int i) { return reinterpret_cast<const __m64*>(base + i); };
+            __m128 low = _mm_loadl_pi(_mm_setzero_ps(), pair(index[0]));
+            low = _mm_loadh_pi(low, pair(index[1]));
+            __m128 high = _mm_loadl_pi(_mm_setzero_ps(), pair(index[2]));
+            high = _mm_loadh_pi(high, pair(index[3]));
+            first = (Float)_mm_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0));
+            second = (Float)_mm_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1));
+            return;
+        }
+#endif
+        for (int v = 0; v < Lanes; ++v) {
+            first[v] = base[index[v]];
+            second[v] = base[index[v] + 1];
+        }
+    }
 };
 
 // Layout L with its filters' values in single precision: the filter's double lanes are L's

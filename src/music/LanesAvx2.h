@@ -23,6 +23,11 @@ struct Avx2 {
     [[gnu::always_inline]] static Float gather(const float* base, const Int& index) {
         return (Float)_mm_i32gather_ps(base, (__m128i)index, 4);
     }
+    [[gnu::always_inline]] static void gatherPairs(const float* base, const Int& index, Float& first,
+                                                   Float& second) {
+        first = gather(base, index);
+        second = gather(base + 1, index);
+    }
 };
 
 // Eight lanes of single-precision values in 256-bit registers with AVX2's gather; the layouts
@@ -35,6 +40,11 @@ struct Avx2Floats8 {
     [[gnu::always_inline]] static bool any(const Int& mask) { return _mm256_movemask_ps((__m256)mask) != 0; }
     [[gnu::always_inline]] static Float gather(const float* base, const Int& index) {
         return (Float)_mm256_i32gather_ps(base, (__m256i)index, 4);
+    }
+    [[gnu::always_inline]] static void gatherPairs(const float* base, const Int& index, Float& first,
+                                                   Float& second) {
+        first = gather(base, index);
+        second = gather(base + 1, index);
     }
 };
 

@@ -1,5 +1,7 @@
 #include "src/music/WavetableOscillator.h"
 
+#include <cstddef>
+
 namespace {
 
 // 2π to seven digits: the tables are defined with this value, in single precision.
@@ -52,7 +54,8 @@ const WavetableOscillator::Tables& WavetableOscillator::sharedTables() {
 }
 
 const float* WavetableOscillator::tableBase() {
-    static_assert(sizeof(Tables) == 2 * kNumTables * kTableLength * sizeof(float),
+    static_assert(offsetof(Tables, square) == kNumTables * kTableLength * sizeof(float) &&
+                      offsetof(Tables, pastTheEnd) == 2 * kNumTables * kTableLength * sizeof(float),
                   "the tables lie one after another");
     return sharedTables().saw[0].data();
 }

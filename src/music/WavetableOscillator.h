@@ -26,6 +26,9 @@ public:
         Tables();
         std::array<Table, kNumTables> saw;
         std::array<Table, kNumTables> square;
+        // One entry past the last table, so that an entry and the one after it can be read
+        // together wherever the entry lies (the lanes do; that second value is then unused).
+        float pastTheEnd = 0.0f;
     };
     // Built once, on first use (thread-safe); never written afterwards.
     static const Tables& sharedTables();
@@ -139,7 +142,9 @@ public:
 private:
     struct Position {
         Int here;
-        Int next;
+        // Lanes whose next entry is their table's first.
+        Int wraps;
+        bool anyWraps;
         Float fraction;
     };
     [[gnu::always_inline]] Position position() const {
@@ -147,12 +152,19 @@ private:
         Int n = __builtin_convertvector(phase, Int);
         const Float t = phase - __builtin_convertvector(n, Float);
         n = n >= kLength ? 0 : n;
-        const Int next = n >= kLength - 1 ? 0 : n + 1;
-        return {n, next, t};
+        const Int wraps = n >= kLength - 1;
+        return {n, wraps, L::any(wraps), t};
     }
     [[gnu::always_inline]] Float read(const Int& table, const Position& at) const {
-        return (1.0f - at.fraction) * L::gather(base, table + at.here) +
-               at.fraction * L::gather(base, table + at.next);
+        // The entry and the one after it, read together; where that passes the table's end
+        // (one frame in a thousand or so), the table's first entry instead.
+        Float here;
+        Float next;
+        L::gatherPairs(base, table + at.here, here, next);
+        if (at.anyWraps) [[unlikely]] {
+            next = at.wraps ? L::gather(base, table) : next;
+        }
+        return (1.0f - at.fraction) * here + at.fraction * next;
     }
 
     Float phase{};
