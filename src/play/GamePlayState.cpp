@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <optional>
 
 #include "engine/SDL2.0Backend/Application.h"
@@ -144,6 +145,9 @@ void GamePlayState::beginSnapshot(size_t flowerCount) {
     flowerQuiet.resize(flowerCount);
     respondingEntries.clear();
     respondingBounds = FlowerGrid::Bounds{};
+    nearEntries.clear();
+    nearBounds = FlowerGrid::Bounds{};
+    nearRecorded = false;
     bulletEntries.clear();
     anyBullet = !bullets.empty();
     bulletBox[0] = bulletBox[1] = 0.0f;
@@ -172,6 +176,10 @@ void GamePlayState::beginSnapshot(size_t flowerCount) {
     if (!quiet) {
         respondingEntries.push_back(entry);
         respondingBounds.include(entry);
+        if (recordingNear && nearRing(entry.x, entry.y)) {
+            nearEntries.push_back(entry);
+            nearBounds.include(entry);
+        }
     }
     // The bullets need every flower that one of them may touch, including those that ignore
     // hits (they still swallow the bullet): those whose centre lies within their radius plus
@@ -195,16 +203,46 @@ void GamePlayState::update() {
         }
     }
     std::erase(bullets, nullptr);
+    // The flowers and rings lie wherever the heap put them: reaching for them a few ahead
+    // keeps the walks from waiting on each in turn.
+    constexpr size_t kPrefetchAhead = 8;
+    // The rings' steps touch nothing else: walked from the front and closed up on the way,
+    // copied for the ring–flower pass, and the coarse cells of their centres marked. They go
+    // before the flowers, which are recorded by those marks (no one can tell the order apart:
+    // neither walk draws a random number or touches the other's list).
+    std::array<std::uint64_t, kNearCells> ringCentres{};
+    markedRingRadius = 0.0f;
+    const size_t ringCount = rings.size();
+    ringScratch.resize(ringCount);
+    size_t ringsKept = 0;
+    for (size_t i = 0; i < ringCount; ++i) {
+        if (i + kPrefetchAhead < ringCount) {
+            __builtin_prefetch(rings[i + kPrefetchAhead].get());
+        }
+        if (rings[i]->step(kStep)) {
+            rings[i].reset();
+            continue;
+        }
+        if (ringsKept != i) {
+            rings[ringsKept] = std::move(rings[i]);
+        }
+        const RingScratch ring = scratchOf(*rings[ringsKept]);
+        ringScratch[ringsKept] = ring;
+        ringCentres[static_cast<size_t>(nearCellAlong(ring.y))] |= std::uint64_t{1} << nearCellAlong(ring.x);
+        markedRingRadius = std::max(markedRingRadius, ring.radius);
+        ++ringsKept;
+    }
+    rings.resize(ringsKept);
+    ringScratch.resize(ringsKept);
+    markRingsNear(ringCentres);
     // The flowers are walked from the front, each stepped and, if it lives, moved down over
     // the gaps the dead left and recorded for the passes (nothing but seeds changes the
     // flower list before them). A flower's step touches only that flower, so only the order
     // of the bursts shows the walk's direction: they come afterwards, from the last death to
     // the first, as a walk from the back makes them.
     beginSnapshot(flowers.size());
+    recordingNear = true;
     deathPositions.clear();
-    // The flowers lie wherever the heap put them: reaching for them a few ahead keeps the
-    // walk from waiting on each in turn.
-    constexpr size_t kPrefetchAhead = 8;
     const size_t flowerCount = flowers.size();
     size_t kept = 0;
     for (size_t i = 0; i < flowerCount; ++i) {
@@ -228,27 +266,6 @@ void GamePlayState::update() {
     for (size_t d = deathPositions.size(); d-- > 0;) {
         blobs.spawnAt(deathPositions[d].data());
     }
-    // The rings' steps touch nothing else: walked from the front and closed up on the way,
-    // copied for the ring–flower pass.
-    const size_t ringCount = rings.size();
-    ringScratch.resize(ringCount);
-    size_t ringsKept = 0;
-    for (size_t i = 0; i < ringCount; ++i) {
-        if (i + kPrefetchAhead < ringCount) {
-            __builtin_prefetch(rings[i + kPrefetchAhead].get());
-        }
-        if (rings[i]->step(kStep)) {
-            rings[i].reset();
-            continue;
-        }
-        if (ringsKept != i) {
-            rings[ringsKept] = std::move(rings[i]);
-        }
-        ringScratch[ringsKept] = scratchOf(*rings[ringsKept]);
-        ++ringsKept;
-    }
-    rings.resize(ringsKept);
-    ringScratch.resize(ringsKept);
     for (size_t i = seeds.size(); i-- > 0;) {
         if (seeds[i]->step(kStep)) {
             const float* landing = seeds[i]->getPosition();
@@ -265,6 +282,8 @@ void GamePlayState::update() {
         }
     }
     std::erase(seeds, nullptr);
+    recordingNear = false;
+    nearRecorded = true;
     blobs.step(kStep);
 
     passBullets();
@@ -326,17 +345,32 @@ void GamePlayState::passRings() {
     // copied as they come.
     //
     // The rings' grid is built only when there are rings (the initial field often has none).
+    const bool recordedNear = nearRecorded;
+    nearRecorded = false;
     if (rings.empty()) {
         return;
     }
-    ringGrid.rebuildFrom(respondingEntries, respondingBounds);
     // Where a pass looks: within the largest flower radius in the grid plus the band, widened
     // by a unit, of the ring's edge. A flower that the edge crosses lies closer than that to
     // the centre along x and along y, so in the box around the outer circle. Most rings find
     // no flower there, and cost only the box.
-    const float minFlowerRadius = ringGrid.getMinRadius();
-    const float maxFlowerRadius = ringGrid.getMaxRadius();
-    const float reachPastRing = maxFlowerRadius + kRingBand + 1.0f;
+    //
+    // In `update`, only the flowers in the coarse cells near the rings' centres go into the
+    // grid (most responding flowers lie far from every ring). Every ring there was then
+    // reaches no farther than a cell from its centre (the largest ring and flower radii
+    // allow no more), so it finds every flower it may cross. A ring born since (from a
+    // bullet or in this pass) is checked: when its box reaches a cell not marked, the grid
+    // is built again from every responding flower for it and the rings after it.
+    const float anyFlowerReach = respondingBounds.maxRadius + kRingBand + 1.0f;
+    bool nearOnly = recordedNear && markedRingRadius + anyFlowerReach + 1.0f < kNearCellSize;
+    if (nearOnly) {
+        ringGrid.rebuildFrom(nearEntries.data(), nearEntries.size(), nearBounds, respondingEntries.size());
+    } else {
+        ringGrid.rebuildFrom(respondingEntries, respondingBounds);
+    }
+    float minFlowerRadius = ringGrid.getMinRadius();
+    float maxFlowerRadius = ringGrid.getMaxRadius();
+    float reachPastRing = maxFlowerRadius + kRingBand + 1.0f;
     // The band that holds the band of every flower radius, worked out at a ring's first run
     // for its radius and kept for the rings after it with the same radius (those born in one
     // step follow each other in the list).
@@ -347,6 +381,15 @@ void GamePlayState::passRings() {
             ringScratch.push_back(scratchOf(*rings[r]));
         }
         const RingScratch ring = ringScratch[r];
+        if (nearOnly && r >= ringsMarked && !nearRingsCover(ring.x, ring.y, ring.radius + anyFlowerReach)) {
+            ringGrid.rebuildFrom(respondingEntries, respondingBounds);
+            nearOnly = false;
+            minFlowerRadius = ringGrid.getMinRadius();
+            maxFlowerRadius = ringGrid.getMaxRadius();
+            reachPastRing = maxFlowerRadius + kRingBand + 1.0f;
+            // Worked out again for the new radii (NaN equals no radius).
+            anyFlowerRingRadius = std::numeric_limits<float>::quiet_NaN();
+        }
         const float centre[2] = {ring.x, ring.y};
         const float outer = ring.radius + reachPastRing;
         // Which flowers the ring's edge crosses does not depend on the hits, so they are found
@@ -378,6 +421,47 @@ void GamePlayState::passRings() {
             hitFlower(index);
         }
     }
+}
+
+int GamePlayState::nearCellAlong(float coordinate) {
+    // The cell size is a power of two: the product is exact, so a cell is off by at most the
+    // rounding of the difference. Clamped without a branch (the walk asks it of every
+    // responding flower); std::max with 0 first turns a NaN into 0.
+    const float cell = (coordinate - kNearOrigin) * (1.0f / kNearCellSize);
+    return static_cast<int>(std::min(static_cast<float>(kNearCells - 1), std::max(0.0f, cell)));
+}
+
+void GamePlayState::markRingsNear(const std::array<std::uint64_t, kNearCells>& centres) {
+    std::array<std::uint64_t, kNearCells> alongX{};
+    for (size_t y = 0; y < alongX.size(); ++y) {
+        const std::uint64_t row = centres[y];
+        alongX[y] = row | row << 1 | row << 2 | row >> 1 | row >> 2;
+    }
+    for (size_t y = 0; y < ringNear.size(); ++y) {
+        std::uint64_t near = alongX[y];
+        near |= y >= 1 ? alongX[y - 1] : 0;
+        near |= y >= 2 ? alongX[y - 2] : 0;
+        near |= y + 1 < alongX.size() ? alongX[y + 1] : 0;
+        near |= y + 2 < alongX.size() ? alongX[y + 2] : 0;
+        ringNear[y] = near;
+    }
+    ringsMarked = rings.size();
+}
+
+bool GamePlayState::nearRing(float x, float y) const {
+    return (ringNear[static_cast<size_t>(nearCellAlong(y))] >> nearCellAlong(x) & 1u) != 0;
+}
+
+bool GamePlayState::nearRingsCover(float x, float y, float reach) const {
+    const int x0 = nearCellAlong(x - reach);
+    const int x1 = nearCellAlong(x + reach);
+    const std::uint64_t columns = (~std::uint64_t{0} >> (kNearCells - 1 - x1)) & (~std::uint64_t{0} << x0);
+    for (int row = nearCellAlong(y - reach); row <= nearCellAlong(y + reach); ++row) {
+        if ((ringNear[static_cast<size_t>(row)] & columns) != columns) {
+            return false;
+        }
+    }
+    return true;
 }
 
 GamePlayState::RingScratch GamePlayState::scratchOf(const FlowerRing& ring) {
