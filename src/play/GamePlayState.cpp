@@ -145,8 +145,6 @@ void GamePlayState::beginSnapshot(size_t flowerCount) {
     flowerQuiet.resize(flowerCount);
     respondingEntries.clear();
     respondingBounds = FlowerGrid::Bounds{};
-    nearEntries.clear();
-    nearBounds = FlowerGrid::Bounds{};
     nearRecorded = false;
     bulletEntries.clear();
     anyBullet = !bullets.empty();
@@ -176,10 +174,6 @@ void GamePlayState::beginSnapshot(size_t flowerCount) {
     if (!quiet) {
         respondingEntries.push_back(entry);
         respondingBounds.include(entry);
-        if (recordingNear && nearRing(entry.x, entry.y)) {
-            nearEntries.push_back(entry);
-            nearBounds.include(entry);
-        }
     }
     // The bullets need every flower that one of them may touch, including those that ignore
     // hits (they still swallow the bullet): those whose centre lies within their radius plus
@@ -241,7 +235,6 @@ void GamePlayState::update() {
     // of the bursts shows the walk's direction: they come afterwards, from the last death to
     // the first, as a walk from the back makes them.
     beginSnapshot(flowers.size());
-    recordingNear = true;
     deathPositions.clear();
     const size_t flowerCount = flowers.size();
     size_t kept = 0;
@@ -282,7 +275,6 @@ void GamePlayState::update() {
         }
     }
     std::erase(seeds, nullptr);
-    recordingNear = false;
     nearRecorded = true;
     blobs.step(kStep);
 
@@ -364,7 +356,21 @@ void GamePlayState::passRings() {
     const float anyFlowerReach = respondingBounds.maxRadius + kRingBand + 1.0f;
     bool nearOnly = recordedNear && markedRingRadius + anyFlowerReach + 1.0f < kNearCellSize;
     if (nearOnly) {
-        ringGrid.rebuildFrom(nearEntries.data(), nearEntries.size(), nearBounds, respondingEntries.size());
+        // Every entry is written to the next free place, which only one near a ring keeps
+        // (whether it is near changes from cluster to cluster, past a branch's guessing).
+        if (nearEntries.size() < respondingEntries.size()) {
+            nearEntries.resize(respondingEntries.size());
+        }
+        size_t nearCount = 0;
+        for (const FlowerGrid::Entry& entry : respondingEntries) {
+            nearEntries[nearCount] = entry;
+            nearCount += nearRing(entry.x, entry.y) ? 1 : 0;
+        }
+        FlowerGrid::Bounds nearBounds;
+        for (size_t i = 0; i < nearCount; ++i) {
+            nearBounds.include(nearEntries[i]);
+        }
+        ringGrid.rebuildFrom(nearEntries.data(), nearCount, nearBounds, respondingEntries.size());
     } else {
         ringGrid.rebuildFrom(respondingEntries, respondingBounds);
     }

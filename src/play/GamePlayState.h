@@ -178,21 +178,18 @@ private:
     std::vector<FlowerGrid::Entry> respondingEntries;
     FlowerGrid::Bounds respondingBounds;
     std::vector<FlowerGrid::Entry> bulletEntries;
-    // The flowers near the rings: during `update`, the responding flowers that lie in a
-    // coarse cell marked in ringNear go into nearEntries (bounds nearBounds) as well, and
-    // the rings' grid is built from those alone. The cells are kNearCellSize units on a side
-    // from kNearOrigin, those beyond the edge counted in the edge cells; a bit per cell, row
-    // y in ringNear[y], column x in bit x. A cell is marked when a ring that was there when
-    // the flowers were recorded (the first ringsMarked, of radius up to markedRingRadius)
-    // has its centre in it or in a cell up to two away along each axis.
+    // The flowers near the rings: in `update`, the rings' grid is built from the responding
+    // flowers that lie in a coarse cell marked in ringNear (copied to the front of
+    // nearEntries). The cells are kNearCellSize units on a side from kNearOrigin, those
+    // beyond the edge counted in the edge cells; a bit per cell, row y in ringNear[y],
+    // column x in bit x. A cell is marked when a ring that was there when the flowers were
+    // recorded (the first ringsMarked, of radius up to markedRingRadius) has its centre in
+    // it or in a cell up to two away along each axis.
     std::array<std::uint64_t, kNearCells> ringNear{};
     std::vector<FlowerGrid::Entry> nearEntries;
-    FlowerGrid::Bounds nearBounds;
     size_t ringsMarked = 0;
     float markedRingRadius = 0.0f;
-    // Whether `update` is recording the flowers near the rings, and whether it has recorded
-    // them for the ring pass to come.
-    bool recordingNear = false;
+    // Whether `update` has marked ringNear for the ring pass to come.
     bool nearRecorded = false;
     float bulletBox[4] = {0.0f, 0.0f, -1.0f, -1.0f};
     bool anyBullet = false;
