@@ -145,7 +145,7 @@ void GamePlayState::beginSnapshot(size_t flowerCount) {
     flowerQuiet.resize(flowerCount);
     respondingEntries.clear();
     respondingBounds = FlowerGrid::Bounds{};
-    nearRecorded = false;
+    nearMarked = false;
     bulletEntries.clear();
     anyBullet = !bullets.empty();
     bulletBox[0] = bulletBox[1] = 0.0f;
@@ -197,13 +197,41 @@ void GamePlayState::update() {
         }
     }
     std::erase(bullets, nullptr);
-    // The flowers and rings lie wherever the heap put them: reaching for them a few ahead
-    // keeps the walks from waiting on each in turn.
+    // The flowers are walked from the front, each stepped and, if it lives, moved down over
+    // the gaps the dead left and recorded for the passes (nothing but seeds changes the
+    // flower list before them). A flower's step touches only that flower, so only the order
+    // of the bursts shows the walk's direction: they come afterwards, from the last death to
+    // the first, as a walk from the back makes them.
+    beginSnapshot(flowers.size());
+    deathPositions.clear();
+    // The flowers lie wherever the heap put them: reaching for them a few ahead keeps the
+    // walk from waiting on each in turn.
     constexpr size_t kPrefetchAhead = 8;
+    const size_t flowerCount = flowers.size();
+    size_t kept = 0;
+    for (size_t i = 0; i < flowerCount; ++i) {
+        if (i + kPrefetchAhead < flowerCount) {
+            __builtin_prefetch(flowers[i + kPrefetchAhead].get());
+        }
+        Flower& flower = *flowers[i];
+        if (flower.step(kStep)) {
+            deathPositions.push_back({flower.getPosition()[0], flower.getPosition()[1]});
+            flowers[i].reset();
+            continue;
+        }
+        if (kept != i) {
+            flowers[kept] = std::move(flowers[i]);
+        }
+        recordFlower(kept, flower);
+        ++kept;
+    }
+    flowers.resize(kept);
+    flowerQuiet.resize(kept);
+    for (size_t d = deathPositions.size(); d-- > 0;) {
+        blobs.spawnAt(deathPositions[d].data());
+    }
     // The rings' steps touch nothing else: walked from the front and closed up on the way,
-    // copied for the ring–flower pass, and the coarse cells of their centres marked. They go
-    // before the flowers, which are recorded by those marks (no one can tell the order apart:
-    // neither walk draws a random number or touches the other's list).
+    // copied for the ring–flower pass, and the coarse cells of their centres marked for it.
     std::array<std::uint64_t, kNearCells> ringCentres{};
     markedRingRadius = 0.0f;
     const size_t ringCount = rings.size();
@@ -229,36 +257,6 @@ void GamePlayState::update() {
     rings.resize(ringsKept);
     ringScratch.resize(ringsKept);
     markRingsNear(ringCentres);
-    // The flowers are walked from the front, each stepped and, if it lives, moved down over
-    // the gaps the dead left and recorded for the passes (nothing but seeds changes the
-    // flower list before them). A flower's step touches only that flower, so only the order
-    // of the bursts shows the walk's direction: they come afterwards, from the last death to
-    // the first, as a walk from the back makes them.
-    beginSnapshot(flowers.size());
-    deathPositions.clear();
-    const size_t flowerCount = flowers.size();
-    size_t kept = 0;
-    for (size_t i = 0; i < flowerCount; ++i) {
-        if (i + kPrefetchAhead < flowerCount) {
-            __builtin_prefetch(flowers[i + kPrefetchAhead].get());
-        }
-        Flower& flower = *flowers[i];
-        if (flower.step(kStep)) {
-            deathPositions.push_back({flower.getPosition()[0], flower.getPosition()[1]});
-            flowers[i].reset();
-            continue;
-        }
-        if (kept != i) {
-            flowers[kept] = std::move(flowers[i]);
-        }
-        recordFlower(kept, flower);
-        ++kept;
-    }
-    flowers.resize(kept);
-    flowerQuiet.resize(kept);
-    for (size_t d = deathPositions.size(); d-- > 0;) {
-        blobs.spawnAt(deathPositions[d].data());
-    }
     for (size_t i = seeds.size(); i-- > 0;) {
         if (seeds[i]->step(kStep)) {
             const float* landing = seeds[i]->getPosition();
@@ -275,7 +273,7 @@ void GamePlayState::update() {
         }
     }
     std::erase(seeds, nullptr);
-    nearRecorded = true;
+    nearMarked = true;
     blobs.step(kStep);
 
     passBullets();
@@ -337,8 +335,8 @@ void GamePlayState::passRings() {
     // copied as they come.
     //
     // The rings' grid is built only when there are rings (the initial field often has none).
-    const bool recordedNear = nearRecorded;
-    nearRecorded = false;
+    const bool markedNear = nearMarked;
+    nearMarked = false;
     if (rings.empty()) {
         return;
     }
@@ -354,7 +352,7 @@ void GamePlayState::passRings() {
     // bullet or in this pass) is checked: when its box reaches a cell not marked, the grid
     // is built again from every responding flower for it and the rings after it.
     const float anyFlowerReach = respondingBounds.maxRadius + kRingBand + 1.0f;
-    bool nearOnly = recordedNear && markedRingRadius + anyFlowerReach + 1.0f < kNearCellSize;
+    bool nearOnly = markedNear && markedRingRadius + anyFlowerReach + 1.0f < kNearCellSize;
     if (nearOnly) {
         // Every entry is written to the next free place, which only one near a ring keeps
         // (whether it is near changes from cluster to cluster, past a branch's guessing).
@@ -431,7 +429,7 @@ void GamePlayState::passRings() {
 
 int GamePlayState::nearCellAlong(float coordinate) {
     // The cell size is a power of two: the product is exact, so a cell is off by at most the
-    // rounding of the difference. Clamped without a branch (the walk asks it of every
+    // rounding of the difference. Clamped without a branch (the ring pass asks it of every
     // responding flower); std::max with 0 first turns a NaN into 0.
     const float cell = (coordinate - kNearOrigin) * (1.0f / kNearCellSize);
     return static_cast<int>(std::min(static_cast<float>(kNearCells - 1), std::max(0.0f, cell)));

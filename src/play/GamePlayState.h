@@ -134,9 +134,8 @@ private:
     // The passes over the grids of the last snapshot.
     void passBullets();
     void passRings();
-    // Marks the coarse cells up to two away from those marked in `centres` (ringNear), before
-    // `update` records the flowers, so that only the flowers near a ring go into the rings'
-    // grid.
+    // Marks the coarse cells up to two away from those marked in `centres` (ringNear), so
+    // that only the flowers near a ring go into the rings' grid in `update`.
     void markRingsNear(const std::array<std::uint64_t, kNearCells>& centres);
     [[nodiscard]] bool nearRing(float x, float y) const;
     // The coarse cell of a coordinate along either axis, clamped to the edge cells (NaN: 0).
@@ -182,15 +181,15 @@ private:
     // flowers that lie in a coarse cell marked in ringNear (copied to the front of
     // nearEntries). The cells are kNearCellSize units on a side from kNearOrigin, those
     // beyond the edge counted in the edge cells; a bit per cell, row y in ringNear[y],
-    // column x in bit x. A cell is marked when a ring that was there when the flowers were
-    // recorded (the first ringsMarked, of radius up to markedRingRadius) has its centre in
-    // it or in a cell up to two away along each axis.
+    // column x in bit x. A cell is marked when a ring that `update` stepped (the first
+    // ringsMarked of the list, of radius up to markedRingRadius) has its centre in it or in a
+    // cell up to two away along each axis.
     std::array<std::uint64_t, kNearCells> ringNear{};
     std::vector<FlowerGrid::Entry> nearEntries;
     size_t ringsMarked = 0;
     float markedRingRadius = 0.0f;
     // Whether `update` has marked ringNear for the ring pass to come.
-    bool nearRecorded = false;
+    bool nearMarked = false;
     float bulletBox[4] = {0.0f, 0.0f, -1.0f, -1.0f};
     bool anyBullet = false;
     // Where the flowers that died in this step stood, in list order.
