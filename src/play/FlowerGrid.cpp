@@ -25,9 +25,13 @@ void FlowerGrid::rebuildFrom(const std::vector<Entry>& listed) {
 }
 
 void FlowerGrid::rebuildFrom(const std::vector<Entry>& listed, const Bounds& bounds) {
+    rebuildFrom(listed.data(), listed.size(), bounds, listed.size());
+}
+
+void FlowerGrid::rebuildFrom(const Entry* listed, size_t count, const Bounds& bounds, size_t spreadCount) {
     minRadius = 0.0f;
     maxRadius = 0.0f;
-    if (listed.empty()) {
+    if (count == 0) {
         entries.clear();
         return;
     }
@@ -40,7 +44,7 @@ void FlowerGrid::rebuildFrom(const std::vector<Entry>& listed, const Bounds& bou
     const float spread = std::max(maxX - minX, maxY - minY);
     // About one flower per cell where the flowers are few: the grid is rebuilt every step,
     // and each cell costs that time whether it holds flowers or not.
-    const float perFlower = spread / std::sqrt(static_cast<float>(listed.size()));
+    const float perFlower = spread / std::sqrt(static_cast<float>(std::max(count, spreadCount)));
     cellSize = std::max({kCellSize, spread / static_cast<float>(kMaxCellsPerSide - 1), perFlower});
     if (!std::isfinite(cellSize)) {
         cellSize = kCellSize;
@@ -54,8 +58,8 @@ void FlowerGrid::rebuildFrom(const std::vector<Entry>& listed, const Bounds& bou
     // Counting sort by cell; walking the list in order keeps each cell's entries in list order.
     const size_t cellCount = static_cast<size_t>(columns) * static_cast<size_t>(rows);
     cellStart.assign(cellCount + 1, 0);
-    cellOfFlower.resize(listed.size());
-    for (size_t i = 0; i < listed.size(); ++i) {
+    cellOfFlower.resize(count);
+    for (size_t i = 0; i < count; ++i) {
         const auto cell = static_cast<std::uint32_t>(rowOf(listed[i].y) * columns + columnOf(listed[i].x));
         cellOfFlower[i] = cell;
         ++cellStart[cell + 1];
@@ -63,9 +67,9 @@ void FlowerGrid::rebuildFrom(const std::vector<Entry>& listed, const Bounds& bou
     for (size_t k = 0; k < cellCount; ++k) {
         cellStart[k + 1] += cellStart[k];
     }
-    entries.resize(listed.size());
+    entries.resize(count);
     cellFill.assign(cellStart.begin(), cellStart.end() - 1);
-    for (size_t i = 0; i < listed.size(); ++i) {
+    for (size_t i = 0; i < count; ++i) {
         entries[cellFill[cellOfFlower[i]]++] = listed[i];
     }
 }

@@ -66,6 +66,10 @@ public:
     // The same, with the entries' bounds taken while they were gathered (exactly those of
     // the entries: they set the cells and the radii the grid reports).
     void rebuildFrom(const std::vector<Entry>& flowers, const Bounds& bounds);
+    // The same for the first `count` entries at `flowers`, with cells sized as for
+    // `spreadCount` flowers spread over the bounds: for entries that cluster in a few places
+    // of them (the flowers near the rings), picked from that many.
+    void rebuildFrom(const Entry* flowers, size_t count, const Bounds& bounds, size_t spreadCount);
 
     // Every flower in the cells that overlap the box x0 … x1, y0 … y1 (and maybe some more
     // outside it), cell by cell.

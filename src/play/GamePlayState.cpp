@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <optional>
 
 #include "engine/SDL2.0Backend/Application.h"
@@ -144,6 +145,7 @@ void GamePlayState::beginSnapshot(size_t flowerCount) {
     flowerQuiet.resize(flowerCount);
     respondingEntries.clear();
     respondingBounds = FlowerGrid::Bounds{};
+    nearMarked = false;
     bulletEntries.clear();
     anyBullet = !bullets.empty();
     bulletBox[0] = bulletBox[1] = 0.0f;
@@ -229,7 +231,9 @@ void GamePlayState::update() {
         blobs.spawnAt(deathPositions[d].data());
     }
     // The rings' steps touch nothing else: walked from the front and closed up on the way,
-    // copied for the ring–flower pass.
+    // copied for the ring–flower pass, and the coarse cells of their centres marked for it.
+    std::array<std::uint64_t, kNearCells> ringCentres{};
+    markedRingRadius = 0.0f;
     const size_t ringCount = rings.size();
     ringScratch.resize(ringCount);
     size_t ringsKept = 0;
@@ -244,11 +248,15 @@ void GamePlayState::update() {
         if (ringsKept != i) {
             rings[ringsKept] = std::move(rings[i]);
         }
-        ringScratch[ringsKept] = scratchOf(*rings[ringsKept]);
+        const RingScratch ring = scratchOf(*rings[ringsKept]);
+        ringScratch[ringsKept] = ring;
+        ringCentres[static_cast<size_t>(nearCellAlong(ring.y))] |= std::uint64_t{1} << nearCellAlong(ring.x);
+        markedRingRadius = std::max(markedRingRadius, ring.radius);
         ++ringsKept;
     }
     rings.resize(ringsKept);
     ringScratch.resize(ringsKept);
+    markRingsNear(ringCentres);
     for (size_t i = seeds.size(); i-- > 0;) {
         if (seeds[i]->step(kStep)) {
             const float* landing = seeds[i]->getPosition();
@@ -265,6 +273,7 @@ void GamePlayState::update() {
         }
     }
     std::erase(seeds, nullptr);
+    nearMarked = true;
     blobs.step(kStep);
 
     passBullets();
@@ -326,17 +335,46 @@ void GamePlayState::passRings() {
     // copied as they come.
     //
     // The rings' grid is built only when there are rings (the initial field often has none).
+    const bool markedNear = nearMarked;
+    nearMarked = false;
     if (rings.empty()) {
         return;
     }
-    ringGrid.rebuildFrom(respondingEntries, respondingBounds);
     // Where a pass looks: within the largest flower radius in the grid plus the band, widened
     // by a unit, of the ring's edge. A flower that the edge crosses lies closer than that to
     // the centre along x and along y, so in the box around the outer circle. Most rings find
     // no flower there, and cost only the box.
-    const float minFlowerRadius = ringGrid.getMinRadius();
-    const float maxFlowerRadius = ringGrid.getMaxRadius();
-    const float reachPastRing = maxFlowerRadius + kRingBand + 1.0f;
+    //
+    // In `update`, only the flowers in the coarse cells near the rings' centres go into the
+    // grid (most responding flowers lie far from every ring). Every ring there was then
+    // reaches no farther than a cell from its centre (the largest ring and flower radii
+    // allow no more), so it finds every flower it may cross. A ring born since (from a
+    // bullet or in this pass) is checked: when its box reaches a cell not marked, the grid
+    // is built again from every responding flower for it and the rings after it.
+    const float anyFlowerReach = respondingBounds.maxRadius + kRingBand + 1.0f;
+    bool nearOnly = markedNear && markedRingRadius + anyFlowerReach + 1.0f < kNearCellSize;
+    if (nearOnly) {
+        // Every entry is written to the next free place, which only one near a ring keeps
+        // (whether it is near changes from cluster to cluster, past a branch's guessing).
+        if (nearEntries.size() < respondingEntries.size()) {
+            nearEntries.resize(respondingEntries.size());
+        }
+        size_t nearCount = 0;
+        for (const FlowerGrid::Entry& entry : respondingEntries) {
+            nearEntries[nearCount] = entry;
+            nearCount += nearRing(entry.x, entry.y) ? 1 : 0;
+        }
+        FlowerGrid::Bounds nearBounds;
+        for (size_t i = 0; i < nearCount; ++i) {
+            nearBounds.include(nearEntries[i]);
+        }
+        ringGrid.rebuildFrom(nearEntries.data(), nearCount, nearBounds, respondingEntries.size());
+    } else {
+        ringGrid.rebuildFrom(respondingEntries, respondingBounds);
+    }
+    float minFlowerRadius = ringGrid.getMinRadius();
+    float maxFlowerRadius = ringGrid.getMaxRadius();
+    float reachPastRing = maxFlowerRadius + kRingBand + 1.0f;
     // The band that holds the band of every flower radius, worked out at a ring's first run
     // for its radius and kept for the rings after it with the same radius (those born in one
     // step follow each other in the list).
@@ -347,6 +385,15 @@ void GamePlayState::passRings() {
             ringScratch.push_back(scratchOf(*rings[r]));
         }
         const RingScratch ring = ringScratch[r];
+        if (nearOnly && r >= ringsMarked && !nearRingsCover(ring.x, ring.y, ring.radius + anyFlowerReach)) {
+            ringGrid.rebuildFrom(respondingEntries, respondingBounds);
+            nearOnly = false;
+            minFlowerRadius = ringGrid.getMinRadius();
+            maxFlowerRadius = ringGrid.getMaxRadius();
+            reachPastRing = maxFlowerRadius + kRingBand + 1.0f;
+            // Worked out again for the new radii (NaN equals no radius).
+            anyFlowerRingRadius = std::numeric_limits<float>::quiet_NaN();
+        }
         const float centre[2] = {ring.x, ring.y};
         const float outer = ring.radius + reachPastRing;
         // Which flowers the ring's edge crosses does not depend on the hits, so they are found
@@ -378,6 +425,47 @@ void GamePlayState::passRings() {
             hitFlower(index);
         }
     }
+}
+
+int GamePlayState::nearCellAlong(float coordinate) {
+    // The cell size is a power of two: the product is exact, so a cell is off by at most the
+    // rounding of the difference. Clamped without a branch (the ring pass asks it of every
+    // responding flower); std::max with 0 first turns a NaN into 0.
+    const float cell = (coordinate - kNearOrigin) * (1.0f / kNearCellSize);
+    return static_cast<int>(std::min(static_cast<float>(kNearCells - 1), std::max(0.0f, cell)));
+}
+
+void GamePlayState::markRingsNear(const std::array<std::uint64_t, kNearCells>& centres) {
+    std::array<std::uint64_t, kNearCells> alongX{};
+    for (size_t y = 0; y < alongX.size(); ++y) {
+        const std::uint64_t row = centres[y];
+        alongX[y] = row | row << 1 | row << 2 | row >> 1 | row >> 2;
+    }
+    for (size_t y = 0; y < ringNear.size(); ++y) {
+        std::uint64_t near = alongX[y];
+        near |= y >= 1 ? alongX[y - 1] : 0;
+        near |= y >= 2 ? alongX[y - 2] : 0;
+        near |= y + 1 < alongX.size() ? alongX[y + 1] : 0;
+        near |= y + 2 < alongX.size() ? alongX[y + 2] : 0;
+        ringNear[y] = near;
+    }
+    ringsMarked = rings.size();
+}
+
+bool GamePlayState::nearRing(float x, float y) const {
+    return (ringNear[static_cast<size_t>(nearCellAlong(y))] >> nearCellAlong(x) & 1u) != 0;
+}
+
+bool GamePlayState::nearRingsCover(float x, float y, float reach) const {
+    const int x0 = nearCellAlong(x - reach);
+    const int x1 = nearCellAlong(x + reach);
+    const std::uint64_t columns = (~std::uint64_t{0} >> (kNearCells - 1 - x1)) & (~std::uint64_t{0} << x0);
+    for (int row = nearCellAlong(y - reach); row <= nearCellAlong(y + reach); ++row) {
+        if ((ringNear[static_cast<size_t>(row)] & columns) != columns) {
+            return false;
+        }
+    }
+    return true;
 }
 
 GamePlayState::RingScratch GamePlayState::scratchOf(const FlowerRing& ring) {

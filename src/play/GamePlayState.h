@@ -117,6 +117,11 @@ public:
     [[nodiscard]] std::shared_ptr<PostcardWriter>& getPostcards() { return postcards; }
 
 private:
+    // The coarse cells that tell the flowers near the rings (see ringNear).
+    static constexpr int kNearCells = 64;
+    static constexpr float kNearCellSize = 512.0f;
+    static constexpr float kNearOrigin = -3584.0f;
+
     // Takes the flowers' positions, radii and whether they ignore hits (Flower::ignoresHits)
     // for the grids of the passes; nothing in the flower list may change until the passes
     // have run.
@@ -129,6 +134,15 @@ private:
     // The passes over the grids of the last snapshot.
     void passBullets();
     void passRings();
+    // Marks the coarse cells up to two away from those marked in `centres` (ringNear), so
+    // that only the flowers near a ring go into the rings' grid in `update`.
+    void markRingsNear(const std::array<std::uint64_t, kNearCells>& centres);
+    [[nodiscard]] bool nearRing(float x, float y) const;
+    // The coarse cell of a coordinate along either axis, clamped to the edge cells (NaN: 0).
+    [[nodiscard]] static int nearCellAlong(float coordinate);
+    // True when every coarse cell that the box around (x, y) reaching `reach` touches is
+    // marked near a ring.
+    [[nodiscard]] bool nearRingsCover(float x, float y, float reach) const;
     // The application's drawing-area size; zero without an application.
     [[nodiscard]] const float* drawingAreaSize();
     // A bullet or ring reaches the flower at `index` in the list: its hit, and when that is
@@ -163,6 +177,19 @@ private:
     std::vector<FlowerGrid::Entry> respondingEntries;
     FlowerGrid::Bounds respondingBounds;
     std::vector<FlowerGrid::Entry> bulletEntries;
+    // The flowers near the rings: in `update`, the rings' grid is built from the responding
+    // flowers that lie in a coarse cell marked in ringNear (copied to the front of
+    // nearEntries). The cells are kNearCellSize units on a side from kNearOrigin, those
+    // beyond the edge counted in the edge cells; a bit per cell, row y in ringNear[y],
+    // column x in bit x. A cell is marked when a ring that `update` stepped (the first
+    // ringsMarked of the list, of radius up to markedRingRadius) has its centre in it or in a
+    // cell up to two away along each axis.
+    std::array<std::uint64_t, kNearCells> ringNear{};
+    std::vector<FlowerGrid::Entry> nearEntries;
+    size_t ringsMarked = 0;
+    float markedRingRadius = 0.0f;
+    // Whether `update` has marked ringNear for the ring pass to come.
+    bool nearMarked = false;
     float bulletBox[4] = {0.0f, 0.0f, -1.0f, -1.0f};
     bool anyBullet = false;
     // Where the flowers that died in this step stood, in list order.

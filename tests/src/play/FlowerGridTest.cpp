@@ -195,6 +195,64 @@ TEST(FlowerGrid, BoundsGatheredWithTheEntriesBuildTheSameGrid) {
     }
 }
 
+// The first entries of a longer array, clustered in a few places of a wide field, with cells
+// sized for the whole field's flowers (as the rings' grid takes the flowers near the rings):
+// the grid holds those entries alone, and every box finds each of them that lies in it.
+TEST(FlowerGrid, EntriesPickedFromMoreFlowersAreFoundInEveryBox) {
+    GameRandom::seed(6);
+    const FlowerList flowers = randomFlowers(3000, 26000.0f, 23u);
+    std::vector<FlowerGrid::Entry> picked;
+    std::vector<FlowerGrid::Entry> others;
+    FlowerGrid::Bounds bounds;
+    for (size_t i = 0; i < flowers.size(); ++i) {
+        const Flower& flower = *flowers[i];
+        const FlowerGrid::Entry entry{flower.getPosition()[0], flower.getPosition()[1], flower.radius(),
+                                      static_cast<std::uint32_t>(i)};
+        // Two patches and the outliers far left.
+        const bool near = (entry.x < 3000.0f && entry.y > 20000.0f) ||
+                          (entry.x > 15000.0f && entry.x < 17000.0f && entry.y < 2000.0f) || entry.x < 0.0f;
+        if (near) {
+            picked.push_back(entry);
+            bounds.include(entry);
+        } else {
+            others.push_back(entry);
+        }
+    }
+    ASSERT_GT(picked.size(), 50u);
+    const size_t count = picked.size();
+    // What lies behind the picked entries is not theirs.
+    picked.insert(picked.end(), others.begin(), others.end());
+    FlowerGrid grid;
+    grid.rebuildFrom(picked.data(), count, bounds, flowers.size());
+    EXPECT_EQ(grid.size(), count);
+    EXPECT_EQ(grid.getMinRadius(), bounds.minRadius);
+    EXPECT_EQ(grid.getMaxRadius(), bounds.maxRadius);
+    unsigned int lcg = 17;
+    for (int query = 0; query < 200; ++query) {
+        lcg = lcg * 1664525u + 1013904223u;
+        const float x = static_cast<float>(lcg % 34000u) - 6000.0f;
+        lcg = lcg * 1664525u + 1013904223u;
+        const float y = static_cast<float>(lcg % 30000u) - 2000.0f;
+        const float half = 50.0f + static_cast<float>(query % 7) * 300.0f;
+        std::set<std::uint32_t> found;
+        bool onlyPicked = true;
+        grid.forEachInBox(x - half, y - half, x + half, y + half, [&](const FlowerGrid::Entry& entry) {
+            found.insert(entry.listIndex);
+            onlyPicked =
+                onlyPicked &&
+                std::any_of(picked.begin(), picked.begin() + static_cast<std::ptrdiff_t>(count),
+                            [&](const FlowerGrid::Entry& p) { return p.listIndex == entry.listIndex; });
+        });
+        EXPECT_TRUE(onlyPicked) << query;
+        for (size_t i = 0; i < count; ++i) {
+            const FlowerGrid::Entry& entry = picked[i];
+            if (entry.x >= x - half && entry.x <= x + half && entry.y >= y - half && entry.y <= y + half) {
+                EXPECT_EQ(found.count(entry.listIndex), 1u) << query << ", flower " << entry.listIndex;
+            }
+        }
+    }
+}
+
 TEST(FlowerGrid, EntriesOfACellAreInListOrder) {
     GameRandom::seed(3);
     FlowerList flowers;

@@ -1145,6 +1145,89 @@ TEST_F(GamePlayState, CrowdedFieldsMatchAScanOfTheWholeLists) {
     }
 }
 
+TEST_F(GamePlayState, ChainsRunningFarFromEveryRingMatchAScanOfTheWholeLists) {
+    // The rings look only at the flowers near where rings were when the flowers were
+    // recorded. Rings born since can reach farther: a bullet rings a flower far from every
+    // ring, and lines of touching flowers carry a chain of new rings (each born at radius 0
+    // and crossing its neighbour's edge at once) far away within one pass, one from that
+    // distant flower and one from the edge of a ring of the patch. Every step must ring the
+    // same flowers in the same order as a scan of the whole lists.
+    struct Line {
+        int stage;
+        // Flowers one radius apart: each new ring crosses the edge of the next.
+        float spacing;
+        int count;
+    };
+    // The last: flowers of a stage no flower reaches (set by hand), far larger than any ring.
+    const Line lines[] = {{0, 12.8f, 140}, {7, 57.6f, 40}, {3, 32.0f, 60}, {130, 844.8f, 8}};
+    struct Run {
+        std::vector<float> bornRings;
+        std::vector<float> flowerState;
+        float nextDraw = 0.0f;
+    };
+    for (const Line& line : lines) {
+        const auto play = [&](bool reference) {
+            auto state = emptyState(4711);
+            unsigned int lcg = 99u;
+            const auto nextUnit = [&lcg]() {
+                lcg = lcg * 1664525u + 1013904223u;
+                return static_cast<float>(lcg >> 8) / 16777216.0f;
+            };
+            // A patch with rings in the middle of the world, whose flowers keep in cooldown.
+            for (int i = 0; i < 200; ++i) {
+                auto flower =
+                    addFlower(*state, 12000.0f + 600.0f * nextUnit(), 12000.0f + 600.0f * nextUnit(), 2);
+                flower->setHitCooldown(60.0f + 20.0f * nextUnit());
+            }
+            for (int i = 0; i < 40; ++i) {
+                addRing(*state, 12000.0f + 600.0f * nextUnit(), 12000.0f + 600.0f * nextUnit(),
+                        static_cast<int>(nextUnit() * 50.0f));
+            }
+            // A ring at the patch's edge (radius 100 in the pass) and a line from where its
+            // edge crosses, running 1500 units and more away from the patch.
+            addRing(*state, 12600.0f, 12300.0f, 24);
+            const float radius = line.spacing;
+            for (int i = 0; i < line.count; ++i) {
+                addFlower(*state, 12600.0f + 100.0f + radius + line.spacing * static_cast<float>(i), 12300.0f,
+                          line.stage);
+            }
+            // A line far from every ring, and a bullet that lands on its first flower.
+            for (int i = 0; i < line.count; ++i) {
+                addFlower(*state, 3000.0f, 20000.0f + line.spacing * static_cast<float>(i), line.stage);
+            }
+            addBullet(*state, 3000.0f - 12.0f, 20000.0f);
+            Run run;
+            for (int step = 0; step < 4; ++step) {
+                if (reference) {
+                    referenceUpdate(*state);
+                } else {
+                    state->update();
+                }
+                for (const auto& ring : state->getRings()) {
+                    if (ring->getRadius() == 0.0f) {
+                        run.bornRings.insert(run.bornRings.end(),
+                                             {ring->getPosition()[0], ring->getPosition()[1]});
+                    }
+                }
+            }
+            for (const auto& flower : state->getFlowers()) {
+                run.flowerState.insert(
+                    run.flowerState.end(),
+                    {flower->getPosition()[0], flower->getHitCooldown(), flower->getSeedCountdown()});
+            }
+            run.nextDraw = GameRandom::next01();
+            return run;
+        };
+        const Run grid = play(false);
+        const Run scan = play(true);
+        // Both lines rang through to their ends.
+        EXPECT_GE(scan.bornRings.size(), 2u * 2u * static_cast<size_t>(line.count)) << line.stage;
+        EXPECT_EQ(grid.bornRings, scan.bornRings) << line.stage;
+        EXPECT_EQ(grid.flowerState, scan.flowerState) << line.stage;
+        EXPECT_EQ(grid.nextDraw, scan.nextDraw) << line.stage;
+    }
+}
+
 TEST_F(GamePlayState, DeathsPlantingsAndEditsBetweenStepsMatchAScanOfTheWholeLists) {
     // A patch where flowers die in almost every step (a third start late in their last
     // stage), ripe seeds released by the rings land as new flowers, and every 20 steps the
