@@ -32,8 +32,8 @@ private:
 template <typename Float>
 inline Float Drive::softClip(Float x) {
     // Comparisons leave a value that is not a number untouched.
-    x = x > kClamp ? lanes::splat<Float>(kClamp) : x;
-    x = x < -kClamp ? lanes::splat<Float>(-kClamp) : x;
+    x = lanes::lesser(lanes::splat<Float>(kClamp), x);
+    x = lanes::greater(lanes::splat<Float>(-kClamp), x);
     const Float x2 = x * x;
     Float numerator = x2 * -2.76076847742355e-16f + 2.00018790482477e-13f;
     numerator = numerator * x2 + -8.60467152213735e-11f;

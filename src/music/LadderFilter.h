@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cmath>
+#include <type_traits>
 
 #include "src/music/Lanes.h"
 #include "src/music/SampleRate.h"
@@ -267,7 +268,11 @@ public:
         const Double wide = __builtin_convertvector(newCutoff, Double);
         const Double floor = Double{} + static_cast<lanes::Scalar<Double>>(LadderFilter::kMinimumCutoff);
         // std::max's choice: the floor only where the cutoff is below it.
-        state.cutoff = wide < floor ? floor : wide;
+        if constexpr (std::is_same_v<C, float>) {
+            state.cutoff = lanes::greater(floor, wide);
+        } else {
+            state.cutoff = wide < floor ? floor : wide;
+        }
         state.resonance = __builtin_convertvector(newResonance, Double);
         state.updateCoefficients();
     }

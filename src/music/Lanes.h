@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <type_traits>
 
-#if defined(__SSE__)
+#if defined(__AVX__)
+#include <immintrin.h>
+#elif defined(__SSE__)
 #include <xmmintrin.h>
 #endif
 
@@ -31,6 +33,58 @@ template <typename Int>
         bits |= mask[v];
     }
     return bits != 0;
+}
+
+// The type of one lane of a vector type; a plain number is its own.
+template <typename V>
+struct ScalarOf {
+    using Type = V;
+};
+template <typename V>
+requires requires(V v) {
+    v[0];
+}
+struct ScalarOf<V> {
+    using Type = std::remove_cvref_t<decltype(V{}[0])>;
+};
+template <typename V>
+using Scalar = typename ScalarOf<V>::Type;
+
+// `low < value ? low : value` and `high > value ? high : value` on floats or lanes of them:
+// `value` wherever either is not a number. SSE's and AVX's minimum and maximum have exactly
+// these rules (the second operand where either is not a number), so each is one instruction;
+// written as a comparison, the compiler selects bit by bit.
+template <typename Float>
+[[gnu::always_inline]] inline Float lesser(const Float& low, const Float& value) {
+    static_assert(std::is_same_v<Scalar<Float>, float>);
+    constexpr int kCount = sizeof(Float) / sizeof(float);
+#if defined(__AVX__)
+    if constexpr (kCount == 8) {
+        return (Float)_mm256_min_ps((__m256)low, (__m256)value);
+    }
+#endif
+#if defined(__SSE__)
+    if constexpr (kCount == 4) {
+        return (Float)_mm_min_ps((__m128)low, (__m128)value);
+    }
+#endif
+    return low < value ? low : value;
+}
+template <typename Float>
+[[gnu::always_inline]] inline Float greater(const Float& high, const Float& value) {
+    static_assert(std::is_same_v<Scalar<Float>, float>);
+    constexpr int kCount = sizeof(Float) / sizeof(float);
+#if defined(__AVX__)
+    if constexpr (kCount == 8) {
+        return (Float)_mm256_max_ps((__m256)high, (__m256)value);
+    }
+#endif
+#if defined(__SSE__)
+    if constexpr (kCount == 4) {
+        return (Float)_mm_max_ps((__m128)high, (__m128)value);
+    }
+#endif
+    return high > value ? high : value;
 }
 
 // Vector types by lane count (the attribute needs a constant written out).
@@ -117,21 +171,6 @@ template <typename Float>
         pairs[1] = __builtin_shuffle(first, second, Index{4, 12, 5, 13, 6, 14, 7, 15});
     }
 }
-
-// The type of one lane of a vector type; a plain number is its own.
-template <typename V>
-struct ScalarOf {
-    using Type = V;
-};
-template <typename V>
-requires requires(V v) {
-    v[0];
-}
-struct ScalarOf<V> {
-    using Type = std::remove_cvref_t<decltype(V{}[0])>;
-};
-template <typename V>
-using Scalar = typename ScalarOf<V>::Type;
 
 // `value` in every lane (a plain float stays a float), so one template serves a scalar step and
 // its twin.
