@@ -284,9 +284,8 @@ public:
     [[nodiscard]] const Double& feedbacks() const { return state.r; }
 
     [[gnu::always_inline]] Float process(const Float& input) {
-        const Double y1 = state.y1;
-        const Double y2 = state.y2;
-        const Double y3 = state.y3;
+        // Between frames y1…y3 equal oldy1…oldy3 (shift copies them, and every state comes
+        // from a shift or is zero), so only y4 is kept for running the frame again.
         const Double y4 = state.y4;
         state.feedBack(__builtin_convertvector(input, Double));
         state.runPoles();
@@ -297,9 +296,9 @@ public:
         // output in every lane (y · 0 is 0 only for finite y) means no lane needed a reset.
         const Long notFinite = state.y4 * C(0.0) != C(0.0);
         if (L::any(__builtin_convertvector(notFinite, Int))) {
-            state.y1 = y1;
-            state.y2 = y2;
-            state.y3 = y3;
+            state.y1 = state.oldy1;
+            state.y2 = state.oldy2;
+            state.y3 = state.oldy3;
             state.y4 = y4;
             state.feedBack(__builtin_convertvector(input, Double));
             resetWhere(state.x == -INFINITY);
