@@ -172,6 +172,19 @@ template <typename Float>
     }
 }
 
+// Lane j: the sum of the four lanes of rows[j] (pairwise: lanes 0 + 2 and 1 + 3, then those).
+template <typename Float>
+[[gnu::always_inline]] inline Float sumEach(const Float* rows) {
+    static_assert(sizeof(Float) == 4 * sizeof(float));
+    using Index = typename Vectors<4>::Int;
+    // Lanes 0 and 2 of rows 0 and 1 beside their lanes 1 and 3, likewise rows 2 and 3.
+    const Float low = __builtin_shuffle(rows[0], rows[1], Index{0, 4, 1, 5}) +
+                      __builtin_shuffle(rows[0], rows[1], Index{2, 6, 3, 7});
+    const Float high = __builtin_shuffle(rows[2], rows[3], Index{0, 4, 1, 5}) +
+                       __builtin_shuffle(rows[2], rows[3], Index{2, 6, 3, 7});
+    return __builtin_shuffle(low, high, Index{0, 1, 4, 5}) + __builtin_shuffle(low, high, Index{2, 3, 6, 7});
+}
+
 // `value` in every lane (a plain float stays a float), so one template serves a scalar step and
 // its twin.
 template <typename Float>

@@ -380,7 +380,23 @@ void VoiceLanes::renderLanes(Voice* voices, int count, float* const* outputs, in
                 continue;
             }
             float* out = outputs[o] + 2 * start;
-            for (int i = 0; i < chunk; ++i) {
+            int i = 0;
+            if constexpr (kLanes == 4) {
+                // Four frames at a time: their lanes summed in registers, left and right
+                // interleaved and added to the output a register at a time.
+                for (; i + kLanes <= chunk; i += kLanes) {
+                    Float pairs[2];
+                    lanes::interleave(lanes::sumEach(sums[o][0] + i), lanes::sumEach(sums[o][1] + i), pairs);
+                    for (int half = 0; half < 2; ++half) {
+                        float* to = out + 2 * i + half * kLanes;
+                        Float sum;
+                        __builtin_memcpy(&sum, to, sizeof(Float));
+                        sum += pairs[half];
+                        __builtin_memcpy(to, &sum, sizeof(Float));
+                    }
+                }
+            }
+            for (; i < chunk; ++i) {
                 float left = 0.0f;
                 float right = 0.0f;
                 for (int v = 0; v < lanesUsed; ++v) {

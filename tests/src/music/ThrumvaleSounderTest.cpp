@@ -499,7 +499,7 @@ TEST_F(ThrumvaleSounderTest, RendersTheRecordedSamples) {
             hash.add(buffer.data(), 2 * static_cast<size_t>(frames) * sizeof(float));
         }
         const uint64_t recorded =
-            lanechecks::forPath<uint64_t>(path, 0xd2ba90bd7250ac06, 0x205f53b4c69977cd, 0x205f53b4c69977cd);
+            lanechecks::forPath<uint64_t>(path, 0x9aab6c71e8089047, 0x205f53b4c69977cd, 0x205f53b4c69977cd);
         EXPECT_EQ(checksum::hex(hash.get()), checksum::hex(recorded)) << VoiceLanes::pathName(path);
     }
 }
