@@ -23,8 +23,8 @@ struct FilterOf<L, std::void_t<typename L::FilterHalf>> {
 
 // The lane renderer: the sounding voices of both of the game's groups (up to 128) rendered
 // together on vector lanes. Two shapes, chosen by the number of voices:
-//   renderFew   one to four voices: a voice's successive frames side by side in the lanes for
-//               the oscillators, envelopes, filter coefficients and drive; only the filter's
+//   renderFew   up to kFewVoicesOn voices: a voice's successive frames side by side in the
+//               lanes for the oscillators, envelopes, filter coefficients and drive; only the filter's
 //               feedback runs frame by frame, the voices' chains interleaved (a lone voice's
 //               through LadderFilter::Ahead, which waits half as long a frame);
 //   Pass        more: a voice in each lane, a register's worth at a time, the units' twins in
@@ -106,8 +106,8 @@ public:
     static Path getPathLimit();
     static const char* pathName(Path path);
 
-    // Whether a voice's filter may run in single precision (in passes of more than kFewVoices
-    // voices; everywhere else it runs in double precision, as do voices this refuses). Up to a
+    // Whether a voice's filter may run in single precision (in passes, with more voices than
+    // renderFew takes; everywhere else it runs in double precision, as do voices this refuses). Up to a
     // resonance of 0.8 the single-precision filter stays within 4e-6 of the double one (the
     // worst at cutoffs held at 50 Hz, the longest time constants): measured on what the
     // oscillators give (up to about 1.83 with the detuned sawtooth) and on steps of DC up to
@@ -130,8 +130,12 @@ public:
 
     // Up to this many voices go through renderFew: a voice's successive frames side by side in
     // the lanes for all but the filter, whose feedback runs frame by frame (the voices' filters
-    // interleaved).
+    // interleaved). Three on layouts of four lanes: four voices fill a pass, which then beats
+    // four interleaved filters (measured on the portable path: 2.1 → 2.7 times the plain
+    // arithmetic).
     static constexpr int kFewVoices = 4;
+    template <typename L>
+    static constexpr int kFewVoicesOn = L::kCount == 4 ? 3 : kFewVoices;
     template <typename L>
     static void renderFew(Voice* voices, int count, float* const* outputs, int frames);
 
@@ -307,7 +311,7 @@ void VoiceLanes::renderLanes(Voice* voices, int count, float* const* outputs, in
     constexpr int kLanes = L::kCount;
     constexpr int kMaxPasses = (kMaxVoices + kLanes - 1) / kLanes;
     count = count < kMaxVoices ? count : kMaxVoices;
-    if (count <= kFewVoices) {
+    if (count <= kFewVoicesOn<L>) {
         renderFew<L>(voices, count, outputs, frames);
         return;
     }
