@@ -156,19 +156,27 @@ struct SinglePrecision : L {
     using Long = typename L::Int;
 };
 
-// `first` and `second` interleaved lane by lane: pairs[0] = first[0], second[0], first[1], …;
-// pairs[1] goes on from the middle lane.
+// Adds the left and right samples of successive frames (lane i: frame i) into interleaved stereo
+// from `stereo`: interleaved in registers and added a register at a time (one wider copy of
+// both would read them back from the stack across two stores, which stalls).
 template <typename Float>
-[[gnu::always_inline]] inline void interleave(const Float& first, const Float& second, Float (&pairs)[2]) {
+[[gnu::always_inline]] inline void addInterleaved(float* stereo, const Float& left, const Float& right) {
     constexpr int kCount = sizeof(Float) / sizeof(float);
     using Index = typename Vectors<kCount>::Int;
+    Float pairs[2];
     if constexpr (kCount == 4) {
-        pairs[0] = __builtin_shuffle(first, second, Index{0, 4, 1, 5});
-        pairs[1] = __builtin_shuffle(first, second, Index{2, 6, 3, 7});
+        pairs[0] = __builtin_shuffle(left, right, Index{0, 4, 1, 5});
+        pairs[1] = __builtin_shuffle(left, right, Index{2, 6, 3, 7});
     } else {
         static_assert(kCount == 8);
-        pairs[0] = __builtin_shuffle(first, second, Index{0, 8, 1, 9, 2, 10, 3, 11});
-        pairs[1] = __builtin_shuffle(first, second, Index{4, 12, 5, 13, 6, 14, 7, 15});
+        pairs[0] = __builtin_shuffle(left, right, Index{0, 8, 1, 9, 2, 10, 3, 11});
+        pairs[1] = __builtin_shuffle(left, right, Index{4, 12, 5, 13, 6, 14, 7, 15});
+    }
+    for (int half = 0; half < 2; ++half) {
+        Float sum;
+        __builtin_memcpy(&sum, stereo + half * kCount, sizeof(Float));
+        sum += pairs[half];
+        __builtin_memcpy(stereo + half * kCount, &sum, sizeof(Float));
     }
 }
 

@@ -386,18 +386,10 @@ void VoiceLanes::renderLanes(Voice* voices, int count, float* const* outputs, in
             float* out = outputs[o] + 2 * start;
             int i = 0;
             if constexpr (kLanes == 4) {
-                // Four frames at a time: their lanes summed in registers, left and right
-                // interleaved and added to the output a register at a time.
+                // Four frames at a time, their lanes summed in registers.
                 for (; i + kLanes <= chunk; i += kLanes) {
-                    Float pairs[2];
-                    lanes::interleave(lanes::sumEach(sums[o][0] + i), lanes::sumEach(sums[o][1] + i), pairs);
-                    for (int half = 0; half < 2; ++half) {
-                        float* to = out + 2 * i + half * kLanes;
-                        Float sum;
-                        __builtin_memcpy(&sum, to, sizeof(Float));
-                        sum += pairs[half];
-                        __builtin_memcpy(to, &sum, sizeof(Float));
-                    }
+                    lanes::addInterleaved(out + 2 * i, lanes::sumEach(sums[o][0] + i),
+                                          lanes::sumEach(sums[o][1] + i));
                 }
             }
             for (; i < chunk; ++i) {
@@ -560,18 +552,7 @@ void VoiceLanes::renderFew(Voice* voices, int count, float* const* outputs, int 
                 voice::output(note, filtered, amplitude, left, right);
                 const int lanes = at.sounding - i < kLanes ? at.sounding - i : kLanes;
                 if (lanes == kLanes) {
-                    // Interleaved in registers: left and right of frame i, of frame i + 1, …
-                    Float pairs[2];
-                    lanes::interleave(left, right, pairs);
-                    // A register at a time: one wider copy of both would read them back
-                    // from the stack across two stores, which stalls.
-                    for (int half = 0; half < 2; ++half) {
-                        float* to = out + 2 * i + half * kLanes;
-                        Float sum;
-                        __builtin_memcpy(&sum, to, sizeof(Float));
-                        sum += pairs[half];
-                        __builtin_memcpy(to, &sum, sizeof(Float));
-                    }
+                    lanes::addInterleaved(out + 2 * i, left, right);
                     continue;
                 }
                 for (int lane = 0; lane < lanes; ++lane) {
