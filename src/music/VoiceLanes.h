@@ -106,21 +106,22 @@ public:
     static Path getPathLimit();
     static const char* pathName(Path path);
 
-    // Whether a voice's filter may run in single precision (in passes, with more voices than
-    // renderFew takes; everywhere else it runs in double precision, as do voices this refuses). Up to a
-    // resonance of 0.8 the single-precision filter stays within 4e-6 of the double one (the
-    // worst at cutoffs held at 50 Hz, the longest time constants): measured on what the
-    // oscillators give (up to about 1.83 with the detuned sawtooth) and on steps of DC up to
-    // 1.75, over cutoffs from 50 Hz to 11 kHz, still or moving; pinned by LadderFilterLanes'
-    // test. At 0.9 it drifts by 1e-5 and more. (Where the clipper runs away, which inputs of
-    // about 2 at the highest cutoffs can make it do in either precision, both reset, on
-    // different frames.) The drive's tanh has a slope of at most 1, so the voice's output moves
-    // by at most driveGain × gain times the filter's deviation; the second bound keeps that
-    // factor at most 1 (the game's voices: at most 4 × 0.125).
+    // Whether a voice's filter may run in single precision: in passes, with more voices than
+    // renderFew takes (everywhere else, and for the voices this refuses, it runs in double
+    // precision). Up to a resonance of 0.8 the single-precision filter stays within 4e-6 of the
+    // double one, the worst at cutoffs held at 50 Hz (the longest time constants): measured on
+    // what the oscillators give (up to about 1.83 with the detuned sawtooth) and on steps of DC
+    // up to 1.75, over cutoffs from 50 Hz to 11 kHz, still or moving; pinned by
+    // LadderFilterLanes' test. At 0.9 it drifts by 1e-5 and more. (Where the clipper runs away,
+    // which inputs of about 2 at the highest cutoffs can make it do in either precision, both
+    // reset, on different frames.) The drive's tanh has a slope of at most 1, so the voice's
+    // output moves by at most driveGain × gain times the filter's deviation; the second bound
+    // keeps that factor at most 1 (the game's voices: at most 4 × 0.125).
     static constexpr float kSingleResonanceLimit = 0.8f;
     static constexpr float kSingleOutputGainLimit = 1.0f;
     [[nodiscard]] static bool singlePrecision(const Voice& voice) {
-        return voice.resonance <= kSingleResonanceLimit &&
+        // A negative resonance feeds back positively, which nothing above measured.
+        return voice.resonance >= 0.0f && voice.resonance <= kSingleResonanceLimit &&
                std::fabs(voice.driveGain * voice.gain) <= kSingleOutputGainLimit;
     }
 
