@@ -24,8 +24,8 @@ struct FilterOf<L, std::void_t<typename L::FilterHalf>> {
 // The lane renderer: the sounding voices of both of the game's groups (up to 128) rendered
 // together on vector lanes. Two shapes, chosen by the number of voices:
 //   renderFew   up to kFewVoicesOn voices: a voice's successive frames side by side in the
-//               lanes for the oscillators, envelopes, filter coefficients and drive; only the filter's
-//               feedback runs frame by frame, the voices' chains interleaved (a lone voice's
+//               lanes for the oscillators, envelopes, filter coefficients and drive; only the
+//               filter's feedback runs frame by frame, the voices' chains interleaved (a lone voice's
 //               through LadderFilter::Ahead, which waits half as long a frame);
 //   Pass        more: a voice in each lane, a register's worth at a time, the units' twins in
 //               step; the voices whose filters may run in single precision (singlePrecision)
@@ -40,13 +40,13 @@ struct FilterOf<L, std::void_t<typename L::FilterHalf>> {
 // two files is the only one built for its instructions. `render` takes the fastest path the
 // processor has, asked once at start-up, and no faster than a limit (limitPath;
 // LUNNET_SYNTH_PORTABLE=1 in the environment at start-up limits it to the portable path). The
-// paths agree within 1e-6 per sample and stay within 1e-6 of the plain arithmetic on the
-// game's music. Tests: SimpleSynth and ThrumvaleSounder (every path against the plain
-// arithmetic), PolyphonicSynth (every path against voice-by-voice rendering, and recorded
+// paths stay within 2e-6 per sample of the plain arithmetic on the game's music (about the
+// rounding step of the mixed sound). Tests: SimpleSynth and ThrumvaleSounder (every path
+// against the plain arithmetic), PolyphonicSynth (every path against voice-by-voice rendering, and recorded
 // checksums), VoiceLanes (the AVX2 and AVX-512 twins against the scalar steps, each in a test
 // program of its own).
 //
-// Audio thread; no allocation (the lanes live on the stack, some tens of kB).
+// Audio thread; no allocation (the lanes live on the stack, up to about a hundred kB).
 class VoiceLanes {
 public:
     static constexpr int kMaxVoices = 128;
