@@ -243,9 +243,8 @@ struct LadderFilter::Ahead {
 
 // LadderFilters in the lanes of layout L (Lanes.h): the shared arithmetic on every lane in
 // double precision (L::Double), or in single precision where L is lanes::SinglePrecision. The
-// frame runs straight through; only if some lane met a value that is
-// not finite (rare) is it run again from the saved poles with each reset in its place, as the
-// scalar step does.
+// frame runs straight through; only if some lane met a value that is not finite (rare) is it
+// run again from the poles before it with each reset in its place, as the scalar step does.
 template <typename L>
 class LadderFilterLanes {
 public:
@@ -266,7 +265,7 @@ public:
 
     [[gnu::always_inline]] void setCutoffAndResonance(const Float& newCutoff, const Float& newResonance) {
         const Double wide = __builtin_convertvector(newCutoff, Double);
-        const Double floor = Double{} + static_cast<lanes::Scalar<Double>>(LadderFilter::kMinimumCutoff);
+        const Double floor = Double{} + C(LadderFilter::kMinimumCutoff);
         // std::max's choice: the floor only where the cutoff is below it.
         if constexpr (std::is_same_v<C, float>) {
             state.cutoff = lanes::greater(floor, wide);
