@@ -8,6 +8,7 @@
 #include <set>
 #include <vector>
 
+#include "TestDraws.h"
 #include "src/play/Flower.h"
 #include "src/play/GameRandom.h"
 
@@ -17,19 +18,15 @@ using FlowerList = std::vector<std::shared_ptr<Flower>>;
 
 // Flowers at random places in a square of `extent`, with a few far outliers, and random stages.
 FlowerList randomFlowers(int count, float extent, unsigned int seed) {
-    unsigned int lcg = seed;
-    const auto unit = [&lcg]() {
-        lcg = lcg * 1664525u + 1013904223u;
-        return static_cast<float>(lcg >> 8) / 16777216.0f;
-    };
+    TestDraws draws(seed);
     FlowerList flowers;
     for (int i = 0; i < count; ++i) {
-        float position[2] = {extent * unit(), extent * unit()};
+        float position[2] = {extent * draws.unit(), extent * draws.unit()};
         if (i % 97 == 0) {
-            position[0] = -3000.0f - 5000.0f * unit();  // carried off by seeds
+            position[0] = -3000.0f - 5000.0f * draws.unit();  // carried off by seeds
         }
         auto flower = std::make_shared<Flower>(position, true);
-        flower->setStage(static_cast<int>(unit() * 8.0f), 0.0f);
+        flower->setStage(static_cast<int>(draws.unit() * 8.0f), 0.0f);
         flowers.push_back(flower);
     }
     return flowers;
@@ -46,12 +43,10 @@ TEST(FlowerGrid, BoxQueryFindsEveryFlowerInTheBox) {
     FlowerGrid grid;
     grid.rebuild(flowers);
     EXPECT_EQ(grid.size(), flowers.size());
-    unsigned int lcg = 99;
+    TestDraws draws(99);
     for (int query = 0; query < 300; ++query) {
-        lcg = lcg * 1664525u + 1013904223u;
-        const float x = static_cast<float>(lcg % 34000u) - 6000.0f;
-        lcg = lcg * 1664525u + 1013904223u;
-        const float y = static_cast<float>(lcg % 30000u) - 2000.0f;
+        const float x = static_cast<float>(draws.next() % 34000u) - 6000.0f;
+        const float y = static_cast<float>(draws.next() % 30000u) - 2000.0f;
         const float half = 74.0f + static_cast<float>(query % 5) * 100.0f;
         Visits visits;
         grid.forEachInBox(x - half, y - half, x + half, y + half, [&](const FlowerGrid::Entry& entry) {
@@ -86,13 +81,11 @@ TEST(FlowerGrid, BoxRunsHoldEveryFlowerInTheBoxOnce) {
     for (const FlowerList& flowers : {randomFlowers(3000, 26000.0f, 11), lattice}) {
         FlowerGrid grid;
         grid.rebuild(flowers);
-        unsigned int lcg = 5;
+        TestDraws draws(5);
         for (int query = 0; query < 300; ++query) {
             // Box edges on flowers of the list, or at random places.
-            lcg = lcg * 1664525u + 1013904223u;
-            const float* corner = flowers[lcg % flowers.size()]->getPosition();
-            lcg = lcg * 1664525u + 1013904223u;
-            const float* other = flowers[lcg % flowers.size()]->getPosition();
+            const float* corner = flowers[draws.next() % flowers.size()]->getPosition();
+            const float* other = flowers[draws.next() % flowers.size()]->getPosition();
             const float x0 = std::min(corner[0], other[0]);
             const float x1 = std::max(corner[0], other[0]);
             const float y0 = std::min(corner[1], other[1]);
@@ -176,12 +169,10 @@ TEST(FlowerGrid, BoundsGatheredWithTheEntriesBuildTheSameGrid) {
         EXPECT_EQ(gathered.size(), plain.size()) << field.count;
         EXPECT_EQ(gathered.getMinRadius(), plain.getMinRadius()) << field.count;
         EXPECT_EQ(gathered.getMaxRadius(), plain.getMaxRadius()) << field.count;
-        unsigned int lcg = 3;
+        TestDraws draws(3);
         for (int query = 0; query < 100; ++query) {
-            lcg = lcg * 1664525u + 1013904223u;
-            const float x = static_cast<float>(lcg % 34000u) - 6000.0f;
-            lcg = lcg * 1664525u + 1013904223u;
-            const float y = static_cast<float>(lcg % 30000u) - 2000.0f;
+            const float x = static_cast<float>(draws.next() % 34000u) - 6000.0f;
+            const float y = static_cast<float>(draws.next() % 30000u) - 2000.0f;
             const float half = 50.0f + static_cast<float>(query % 7) * 400.0f;
             std::set<std::uint32_t> fromPlain;
             std::set<std::uint32_t> fromGathered;
@@ -227,12 +218,10 @@ TEST(FlowerGrid, EntriesPickedFromMoreFlowersAreFoundInEveryBox) {
     EXPECT_EQ(grid.size(), count);
     EXPECT_EQ(grid.getMinRadius(), bounds.minRadius);
     EXPECT_EQ(grid.getMaxRadius(), bounds.maxRadius);
-    unsigned int lcg = 17;
+    TestDraws draws(17);
     for (int query = 0; query < 200; ++query) {
-        lcg = lcg * 1664525u + 1013904223u;
-        const float x = static_cast<float>(lcg % 34000u) - 6000.0f;
-        lcg = lcg * 1664525u + 1013904223u;
-        const float y = static_cast<float>(lcg % 30000u) - 2000.0f;
+        const float x = static_cast<float>(draws.next() % 34000u) - 6000.0f;
+        const float y = static_cast<float>(draws.next() % 30000u) - 2000.0f;
         const float half = 50.0f + static_cast<float>(query % 7) * 300.0f;
         std::set<std::uint32_t> found;
         bool onlyPicked = true;

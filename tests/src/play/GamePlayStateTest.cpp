@@ -12,6 +12,7 @@
 
 #include "PngFiles.h"
 #include "RecordingDrawer.h"
+#include "TestDraws.h"
 #include "engine/SDL2.0Backend/SDL2_0Application.h"
 #include "src/GameTestSupport.h"
 #include "src/play/BlobField.h"
@@ -677,35 +678,31 @@ TEST_F(GamePlayState, RingsScatteredOverManyCellsHitInListOrder) {
     for (const Field& field : fields) {
         const auto play = [&](bool reference) {
             auto state = emptyState(1618);
-            unsigned int lcg = 4711u;
-            const auto nextUnit = [&lcg]() {
-                lcg = lcg * 1664525u + 1013904223u;
-                return static_cast<float>(lcg >> 8) / 16777216.0f;
-            };
+            TestDraws draws(4711u);
             constexpr float kCorner = 9000.0f;
             // The first flower fixes the grid's corner, so cell edges lie at kCorner + 256 k.
             addFlower(*state, kCorner, kCorner, 3);
             for (int i = 1; i < field.flowers; ++i) {
                 auto flower =
-                    addFlower(*state, kCorner + field.side * nextUnit(), kCorner + field.side * nextUnit(),
-                              static_cast<int>(nextUnit() * 8.0f));
-                if (nextUnit() < field.ripe) {
-                    flower->setSeedCountdown(-nextUnit());
+                    addFlower(*state, kCorner + field.side * draws.unit(),
+                              kCorner + field.side * draws.unit(), static_cast<int>(draws.unit() * 8.0f));
+                if (draws.unit() < field.ripe) {
+                    flower->setSeedCountdown(-draws.unit());
                 }
             }
             for (int i = 0; i < field.rings; ++i) {
-                const float pick = nextUnit();
-                float x = kCorner - 300.0f + (field.side + 600.0f) * nextUnit();
-                float y = kCorner - 300.0f + (field.side + 600.0f) * nextUnit();
+                const float pick = draws.unit();
+                float x = kCorner - 300.0f + (field.side + 600.0f) * draws.unit();
+                float y = kCorner - 300.0f + (field.side + 600.0f) * draws.unit();
                 if (pick < 0.25f) {
                     x = kCorner + 256.0f * static_cast<float>(static_cast<int>(x - kCorner) / 256);
                 } else if (pick < 0.4f) {
-                    const auto& flower = state->getFlowers()[static_cast<size_t>(nextUnit() * 1e4f) %
+                    const auto& flower = state->getFlowers()[static_cast<size_t>(draws.unit() * 1e4f) %
                                                              state->getFlowers().size()];
                     x = flower->getPosition()[0] + 40.0f;
                     y = flower->getPosition()[1];
                 }
-                addRing(*state, x, y, static_cast<int>(nextUnit() * 63.0f));
+                addRing(*state, x, y, static_cast<int>(draws.unit() * 63.0f));
             }
             if (reference) {
                 auto& rings = state->getRings();
@@ -987,25 +984,20 @@ TEST_F(GamePlayState, UpdateMatchesAScanOfTheWholeLists) {
     };
     const auto play = [&](bool reference) {
         auto state = emptyState(31337);
-        unsigned int lcg = 12345u;
-        const auto nextUnit = [&lcg]() {
-            lcg = lcg * 1664525u + 1013904223u;
-            return static_cast<float>(lcg >> 8) / 16777216.0f;
-        };
+        TestDraws draws(12345u);
         for (int i = 0; i < 400; ++i) {
-            auto flower = addFlower(*state, 11300.0f + 3000.0f * nextUnit(), 11300.0f + 3000.0f * nextUnit(),
-                                    static_cast<int>(nextUnit() * 8.0f));
-            flower->setStage(flower->getStage(), nextUnit());
-            if (nextUnit() < 0.2f) {
-                flower->setSeedCountdown(-nextUnit());
+            auto flower = addFlower(*state, 11300.0f + 3000.0f * draws.unit(),
+                                    11300.0f + 3000.0f * draws.unit(), static_cast<int>(draws.unit() * 8.0f));
+            flower->setStage(flower->getStage(), draws.unit());
+            if (draws.unit() < 0.2f) {
+                flower->setSeedCountdown(-draws.unit());
             }
         }
         Run run;
         for (int step = 0; step < 500; ++step) {
             if (step % 8 == 0 && !state->getFlowers().empty()) {
-                const auto& target =
-                    state
-                        ->getFlowers()[static_cast<size_t>(nextUnit() * 399.0f) % state->getFlowers().size()];
+                const auto& target = state->getFlowers()[static_cast<size_t>(draws.unit() * 399.0f) %
+                                                         state->getFlowers().size()];
                 addBullet(*state, target->getPosition()[0] - 20.0f, target->getPosition()[1]);
             }
             if (reference) {
@@ -1078,29 +1070,25 @@ TEST_F(GamePlayState, CrowdedFieldsMatchAScanOfTheWholeLists) {
     for (const Field& field : fields) {
         const auto play = [&](bool reference) {
             auto state = emptyState(2718);
-            unsigned int lcg = 777u;
-            const auto nextUnit = [&lcg]() {
-                lcg = lcg * 1664525u + 1013904223u;
-                return static_cast<float>(lcg >> 8) / 16777216.0f;
-            };
+            TestDraws draws(777u);
             const float corner = 12800.0f - field.side / 2.0f;
             for (int i = 0; i < field.flowers; ++i) {
                 auto flower =
-                    addFlower(*state, corner + field.side * nextUnit(), corner + field.side * nextUnit(),
-                              static_cast<int>(nextUnit() * 8.0f));
+                    addFlower(*state, corner + field.side * draws.unit(), corner + field.side * draws.unit(),
+                              static_cast<int>(draws.unit() * 8.0f));
                 // Some flowers change stage (and radius) during the run.
-                flower->setStage(flower->getStage(), 0.9f + 0.1f * nextUnit());
-                if (nextUnit() < field.ripe) {
-                    flower->setSeedCountdown(-nextUnit());
+                flower->setStage(flower->getStage(), 0.9f + 0.1f * draws.unit());
+                if (draws.unit() < field.ripe) {
+                    flower->setSeedCountdown(-draws.unit());
                 }
-                if (nextUnit() < field.cooling) {
-                    flower->setHitCooldown(90.0f * nextUnit());
+                if (draws.unit() < field.cooling) {
+                    flower->setHitCooldown(90.0f * draws.unit());
                 }
             }
             Run run;
             for (int step = 0; step < field.steps; ++step) {
                 if (step % field.bulletEvery == 0 && !state->getFlowers().empty()) {
-                    const auto& target = state->getFlowers()[static_cast<size_t>(nextUnit() * 10000.0f) %
+                    const auto& target = state->getFlowers()[static_cast<size_t>(draws.unit() * 10000.0f) %
                                                              state->getFlowers().size()];
                     addBullet(*state, target->getPosition()[0] - 20.0f, target->getPosition()[1]);
                 }
@@ -1168,20 +1156,16 @@ TEST_F(GamePlayState, ChainsRunningFarFromEveryRingMatchAScanOfTheWholeLists) {
     for (const Line& line : lines) {
         const auto play = [&](bool reference) {
             auto state = emptyState(4711);
-            unsigned int lcg = 99u;
-            const auto nextUnit = [&lcg]() {
-                lcg = lcg * 1664525u + 1013904223u;
-                return static_cast<float>(lcg >> 8) / 16777216.0f;
-            };
+            TestDraws draws(99u);
             // A patch with rings in the middle of the world, whose flowers keep in cooldown.
             for (int i = 0; i < 200; ++i) {
                 auto flower =
-                    addFlower(*state, 12000.0f + 600.0f * nextUnit(), 12000.0f + 600.0f * nextUnit(), 2);
-                flower->setHitCooldown(60.0f + 20.0f * nextUnit());
+                    addFlower(*state, 12000.0f + 600.0f * draws.unit(), 12000.0f + 600.0f * draws.unit(), 2);
+                flower->setHitCooldown(60.0f + 20.0f * draws.unit());
             }
             for (int i = 0; i < 40; ++i) {
-                addRing(*state, 12000.0f + 600.0f * nextUnit(), 12000.0f + 600.0f * nextUnit(),
-                        static_cast<int>(nextUnit() * 50.0f));
+                addRing(*state, 12000.0f + 600.0f * draws.unit(), 12000.0f + 600.0f * draws.unit(),
+                        static_cast<int>(draws.unit() * 50.0f));
             }
             // A ring at the patch's edge (radius 100 in the pass) and a line from where its
             // edge crosses, running 1500 units and more away from the patch.
@@ -1246,34 +1230,32 @@ TEST_F(GamePlayState, DeathsPlantingsAndEditsBetweenStepsMatchAScanOfTheWholeLis
     };
     const auto play = [&](bool reference) {
         auto state = emptyState(8080);
-        unsigned int lcg = 4321u;
-        const auto nextUnit = [&lcg]() {
-            lcg = lcg * 1664525u + 1013904223u;
-            return static_cast<float>(lcg >> 8) / 16777216.0f;
-        };
+        TestDraws draws(4321u);
         auto& flowers = state->getFlowers();
         for (int i = 0; i < 900; ++i) {
             const bool late = i % 3 == 0;
-            auto flower = addFlower(*state, 11800.0f + 2000.0f * nextUnit(), 11800.0f + 2000.0f * nextUnit(),
-                                    late ? 7 : 1 + static_cast<int>(nextUnit() * 7.0f));
-            flower->setStage(flower->getStage(), late ? 0.7f + 0.3f * nextUnit() : nextUnit());
-            if (nextUnit() < 0.3f) {
-                flower->setSeedCountdown(-nextUnit());
+            auto flower =
+                addFlower(*state, 11800.0f + 2000.0f * draws.unit(), 11800.0f + 2000.0f * draws.unit(),
+                          late ? 7 : 1 + static_cast<int>(draws.unit() * 7.0f));
+            flower->setStage(flower->getStage(), late ? 0.7f + 0.3f * draws.unit() : draws.unit());
+            if (draws.unit() < 0.3f) {
+                flower->setSeedCountdown(-draws.unit());
             }
         }
         Run run;
         for (int step = 0; step < 300; ++step) {
             if (step % 6 == 0 && !flowers.empty()) {
-                const auto& target = flowers[static_cast<size_t>(nextUnit() * 10000.0f) % flowers.size()];
+                const auto& target = flowers[static_cast<size_t>(draws.unit() * 10000.0f) % flowers.size()];
                 addBullet(*state, target->getPosition()[0] - 20.0f, target->getPosition()[1]);
             }
             if (step % 20 == 10 && flowers.size() > 3) {
                 flowers.erase(flowers.begin() +
-                              static_cast<std::ptrdiff_t>(nextUnit() * 0.9f * flowers.size()));
-                const float position[2] = {11800.0f + 2000.0f * nextUnit(), 11800.0f + 2000.0f * nextUnit()};
+                              static_cast<std::ptrdiff_t>(draws.unit() * 0.9f * flowers.size()));
+                const float position[2] = {11800.0f + 2000.0f * draws.unit(),
+                                           11800.0f + 2000.0f * draws.unit()};
                 flowers.insert(flowers.begin(), std::make_shared<::Flower>(position, true));
-                flowers[static_cast<size_t>(nextUnit() * 0.9f * flowers.size())]->setStage(7, 0.9995f);
-                flowers[static_cast<size_t>(nextUnit() * 0.9f * flowers.size())]->setHitCooldown(0.0f);
+                flowers[static_cast<size_t>(draws.unit() * 0.9f * flowers.size())]->setStage(7, 0.9995f);
+                flowers[static_cast<size_t>(draws.unit() * 0.9f * flowers.size())]->setHitCooldown(0.0f);
             }
             if (reference) {
                 referenceUpdate(*state);
