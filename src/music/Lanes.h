@@ -10,7 +10,8 @@
 #endif
 
 // Several voices in the lanes of one register, for the units' vector twins: the GCC/Clang
-// vector extension, whose element-wise arithmetic is IEEE single precision. A lane layout is a
+// vector extension, whose element-wise arithmetic is IEEE single precision (its shuffles are
+// written with __builtin_shufflevector, which both compilers know). A lane layout is a
 // small policy type: its lane count, its vector types and how it reads one table entry per
 // lane. `Portable<4>` needs nothing beyond the baseline instruction set (SSE2 on x86-64; other
 // processors split or map the lanes as their hardware allows); the AVX2 layout (LanesAvx2.h)
@@ -162,15 +163,14 @@ struct SinglePrecision : L {
 template <typename Float>
 [[gnu::always_inline]] inline void addInterleaved(float* stereo, const Float& left, const Float& right) {
     constexpr int kCount = sizeof(Float) / sizeof(float);
-    using Index = typename Vectors<kCount>::Int;
     Float pairs[2];
     if constexpr (kCount == 4) {
-        pairs[0] = __builtin_shuffle(left, right, Index{0, 4, 1, 5});
-        pairs[1] = __builtin_shuffle(left, right, Index{2, 6, 3, 7});
+        pairs[0] = __builtin_shufflevector(left, right, 0, 4, 1, 5);
+        pairs[1] = __builtin_shufflevector(left, right, 2, 6, 3, 7);
     } else {
         static_assert(kCount == 8);
-        pairs[0] = __builtin_shuffle(left, right, Index{0, 8, 1, 9, 2, 10, 3, 11});
-        pairs[1] = __builtin_shuffle(left, right, Index{4, 12, 5, 13, 6, 14, 7, 15});
+        pairs[0] = __builtin_shufflevector(left, right, 0, 8, 1, 9, 2, 10, 3, 11);
+        pairs[1] = __builtin_shufflevector(left, right, 4, 12, 5, 13, 6, 14, 7, 15);
     }
     for (int half = 0; half < 2; ++half) {
         Float sum;
@@ -184,13 +184,12 @@ template <typename Float>
 template <typename Float>
 [[gnu::always_inline]] inline Float sumEach(const Float* rows) {
     static_assert(sizeof(Float) == 4 * sizeof(float));
-    using Index = typename Vectors<4>::Int;
     // Lanes 0 and 2 of rows 0 and 1 beside their lanes 1 and 3, likewise rows 2 and 3.
-    const Float low = __builtin_shuffle(rows[0], rows[1], Index{0, 4, 1, 5}) +
-                      __builtin_shuffle(rows[0], rows[1], Index{2, 6, 3, 7});
-    const Float high = __builtin_shuffle(rows[2], rows[3], Index{0, 4, 1, 5}) +
-                       __builtin_shuffle(rows[2], rows[3], Index{2, 6, 3, 7});
-    return __builtin_shuffle(low, high, Index{0, 1, 4, 5}) + __builtin_shuffle(low, high, Index{2, 3, 6, 7});
+    const Float low = __builtin_shufflevector(rows[0], rows[1], 0, 4, 1, 5) +
+                      __builtin_shufflevector(rows[0], rows[1], 2, 6, 3, 7);
+    const Float high = __builtin_shufflevector(rows[2], rows[3], 0, 4, 1, 5) +
+                       __builtin_shufflevector(rows[2], rows[3], 2, 6, 3, 7);
+    return __builtin_shufflevector(low, high, 0, 1, 4, 5) + __builtin_shufflevector(low, high, 2, 3, 6, 7);
 }
 
 // `value` in every lane (a plain float stays a float), so one template serves a scalar step and
