@@ -155,6 +155,101 @@ void readBmp(ByteSource& source, ImageHeader& header) {
     header.height = static_cast<uint32_t>(height < 0 ? -static_cast<int64_t>(height) : height);
 }
 
+// Walks a colour table's worth of bytes: 3 × 2^(n + 1) where the flags' top bit says one follows.
+int64_t afterColourTable(int64_t offset, unsigned char flags) {
+    return (flags & 0x80) != 0 ? offset + 3 * (int64_t{2} << (flags & 0x07)) : offset;
+}
+
+// Skips a run of data sub-blocks (a length byte, then that many bytes) up to and past the empty
+// one that ends it; -1 when the data ends first.
+int64_t afterSubBlocks(ByteSource& source, int64_t offset) {
+    for (;;) {
+        unsigned char length = 0;
+        if (!source.readAt(offset, &length, 1)) {
+            return -1;
+        }
+        offset += 1 + length;
+        if (length == 0) {
+            return offset;
+        }
+    }
+}
+
+// The logical screen's size, unless a frame has a side of 0 or reaches past the largest side
+// (its offset within the screen plus its size): then that frame's. The decoder allocates each
+// frame at its own size whatever the screen says, and goes on to the next frame when one cannot
+// be made, so every image descriptor is read: the blocks are walked by their lengths up to the
+// trailer or the end of the data, and a byte that starts no block is skipped, as the decoder
+// skips it.
+void readGif(ByteSource& source, ImageHeader& header) {
+    unsigned char screen[7];
+    if (!source.readAt(6, screen, sizeof(screen))) {
+        header.problem = L"Damaged GIF (header cut short)";
+        return;
+    }
+    header.width = littleEndian(screen, 2);
+    header.height = littleEndian(screen + 2, 2);
+    // Beyond this the decoder gives up on a frame's data and reads on from inside it.
+    constexpr unsigned char kLargestCodeSize = 12;
+    const wchar_t* const kCutShort = L"Damaged GIF (a block runs past the end of the data)";
+    int64_t offset = afterColourTable(6 + sizeof(screen), screen[4]);
+    for (;;) {
+        unsigned char introducer = 0;
+        if (!source.readAt(offset, &introducer, 1)) {
+            // Some writers leave out the trailer: the data may end between blocks.
+            if (offset > source.getSize()) {
+                header.problem = kCutShort;
+            }
+            return;
+        }
+        if (introducer == ';') {
+            return;  // the trailer
+        }
+        if (introducer == '!') {
+            // An extension: its label, then its sub-blocks.
+            offset = afterSubBlocks(source, offset + 2);
+        } else if (introducer == ',') {
+            unsigned char frame[9];
+            if (!source.readAt(offset + 1, frame, sizeof(frame))) {
+                header.problem = kCutShort;
+                return;
+            }
+            const uint32_t left = littleEndian(frame, 2);
+            const uint32_t top = littleEndian(frame + 2, 2);
+            const uint32_t width = littleEndian(frame + 4, 2);
+            const uint32_t height = littleEndian(frame + 6, 2);
+            if (width == 0 || height == 0) {
+                header.width = width;
+                header.height = height;
+                return;
+            }
+            if (left + width > ImageHeader::kLargestSide || top + height > ImageHeader::kLargestSide) {
+                header.width = left + width;
+                header.height = top + height;
+                return;
+            }
+            // The colour table, the LZW code size, then the image data's sub-blocks.
+            const int64_t codeSizeAt = afterColourTable(offset + 1 + sizeof(frame), frame[8]);
+            unsigned char codeSize = 0;
+            if (!source.readAt(codeSizeAt, &codeSize, 1)) {
+                header.problem = kCutShort;
+                return;
+            }
+            if (codeSize > kLargestCodeSize) {
+                header.problem = L"Damaged GIF (a frame's code size is above 12)";
+                return;
+            }
+            offset = afterSubBlocks(source, codeSizeAt + 1);
+        } else {
+            ++offset;
+        }
+        if (offset < 0) {
+            header.problem = kCutShort;
+            return;
+        }
+    }
+}
+
 }  // namespace
 
 ImageHeader ImageHeader::read(SDL_RWops* stream) {
@@ -174,15 +269,8 @@ ImageHeader ImageHeader::read(SDL_RWops* stream) {
         readBmp(source, header);
     } else if (source.readAt(0, signature, 6) &&
                (std::memcmp(signature, "GIF87a", 6) == 0 || std::memcmp(signature, "GIF89a", 6) == 0)) {
-        // The logical screen's size follows the signature; frames lie inside it.
         header.format = Format::Gif;
-        unsigned char size[4];
-        if (source.readAt(6, size, sizeof(size))) {
-            header.width = littleEndian(size, 2);
-            header.height = littleEndian(size + 2, 2);
-        } else {
-            header.problem = L"Damaged GIF (header cut short)";
-        }
+        readGif(source, header);
     }
     SDL_RWseek(stream, 0, RW_SEEK_SET);
     return header;

@@ -3,7 +3,8 @@
 // whose chunks run past its end (SDL_image's PNG reader ignores short reads, and libpng then
 // loops on stale bytes for good) and for a declared side of 0 or above 16384 (the decoders
 // allocate the declared size up front: 3 × 654311426 pixels in a 162-byte BMP asked for
-// 7.4 GB). Tests: SDL2_0ImageLoaderTest.
+// 7.4 GB; a GIF declares a size for every frame besides its screen's, and a 123-byte one whose
+// frame declared 50372 × 50372 asked for 2.5 GB). Tests: SDL2_0ImageLoaderTest.
 //
 // Faults that remain inside the libraries: other formats SDL_image reads (TGA, TIFF, WebP, ...)
 // reach it unchecked; an image within the limits still costs its full size to decode (16384 ×
@@ -25,9 +26,7 @@ namespace {
 
 // Largest texture side the renderers count on; larger images load but are warned about.
 constexpr uint32_t kLargestTextureSide = 1024;
-// Largest side decoded at all: beyond what OpenGL implementations offer for a texture, so a
-// header declaring more is damaged or hostile (the decoders allocate the whole image up front).
-constexpr uint32_t kLargestDecodedSide = 16384;
+constexpr uint32_t kLargestDecodedSide = ImageHeader::kLargestSide;
 
 // a = A / 255 in single precision; each colour byte becomes trunc((value / 255) * a * 255).
 inline unsigned char premultiplied(unsigned char value, float alpha) {

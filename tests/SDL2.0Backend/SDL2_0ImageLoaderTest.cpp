@@ -389,6 +389,28 @@ std::string jpeg(uint16_t width, uint16_t height) {
            "\xFF\xD9";
 }
 
+// A GIF89a with a width × height screen and a global table of two colours (black, white),
+// then `blocks` and the trailer.
+std::string gif(uint16_t width, uint16_t height, const std::string& blocks) {
+    return "GIF89a" + le(width, 2) + le(height, 2) + std::string("\x80\0\0", 3) +
+           std::string("\0\0\0\xFF\xFF\xFF", 6) + blocks + ";";
+}
+
+// LZW data (code size 2) of the 2 × 2 picture black, white / white, black: clear, 0, 1, 1, 0,
+// end, in 3 bits and then 4; one sub-block and the empty one.
+const std::string kChequerData = std::string("\x02\x03\x44\x02\x05\0", 6);
+
+// An image descriptor for a frame of width × height at (left, top) without a table of its own,
+// then its data.
+std::string gifFrame(uint16_t left, uint16_t top, uint16_t width, uint16_t height,
+                     const std::string& data = kChequerData) {
+    return "," + le(left, 2) + le(top, 2) + le(width, 2) + le(height, 2) + std::string(1, '\0') + data;
+}
+
+// A graphic control extension (no transparency) and a comment in two sub-blocks.
+const std::string kGifExtensions = std::string("!\xF9\x04\0\x0A\0\0\0", 8) + "!\xFE\x03" "abc\x02" "de" +
+                                   std::string(1, '\0');
+
 const std::wstring kNotDecoded = L"; not decoded.";
 
 std::wstring declares(uint32_t width, uint32_t height) {
@@ -438,6 +460,30 @@ TEST_F(SDL2_0ImageLoaderTest, RefusesHeadersNoTextureCouldHold) {
         {"wide GIF", ".gif", std::string("GIF89a\xFF\xFF\x01\0\0\0\0;", 14), declares(65535, 1)},
         {"GIF cut in its header", ".gif", std::string("GIF87a\x01", 7),
          L"SDL2.0ImageLoader: Damaged GIF (header cut short)" + kNotDecoded},
+        // A 4 × 4 screen and a frame of 50372 × 50372 at (63, 50225): the decoder allocates a
+        // frame at its own size, and once asked for 2.5 GB (tests/data/regressions).
+        {"GIF frame larger than its screen", ".gif",
+         testsupport::readBytes(std::filesystem::path(LUNNET_SOURCE_DIR) /
+                                "tests/data/regressions/image-huge-gif-frame.gif"),
+         declares(63 + 50372, 50225 + 50372)},
+        {"GIF frame past the edge", ".gif", gif(4, 4, gifFrame(16000, 0, 385, 2)), declares(16385, 2)},
+        {"GIF frame without width", ".gif", gif(4, 4, gifFrame(0, 0, 0, 2)), declares(0, 2)},
+        // The decoder skips a frame it cannot make and reads on, so later frames count as well,
+        // after extensions and bytes that start no block.
+        {"GIF's second frame too tall", ".gif",
+         gif(4, 4, gifFrame(0, 0, 2, 2) + kGifExtensions + std::string("\0\x07", 2) + gifFrame(0, 0, 2, 40000)),
+         declares(2, 40000)},
+        {"GIF cut in a frame's data", ".gif",
+         gif(4, 4, gifFrame(0, 0, 2, 2)).substr(0, 30),
+         L"SDL2.0ImageLoader: Damaged GIF (a block runs past the end of the data)" + kNotDecoded},
+        {"GIF cut in an extension", ".gif", gif(4, 4, "!\xFE\x09" "abc"),
+         L"SDL2.0ImageLoader: Damaged GIF (a block runs past the end of the data)" + kNotDecoded},
+        {"GIF cut in its colour table", ".gif", gif(4, 4, "").substr(0, 16),
+         L"SDL2.0ImageLoader: Damaged GIF (a block runs past the end of the data)" + kNotDecoded},
+        // The decoder gives up on such data at once and reads on from inside it, where bytes
+        // that look like a frame may follow.
+        {"GIF frame with a code size above 12", ".gif", gif(4, 4, gifFrame(0, 0, 2, 2, std::string("\x0D\x01,\0", 4))),
+         L"SDL2.0ImageLoader: Damaged GIF (a frame's code size is above 12)" + kNotDecoded},
     };
     for (const auto& c : cases) {
         const auto path = dir / (std::string("case") + c.extension);
@@ -490,6 +536,42 @@ TEST_F(SDL2_0ImageLoaderTest, LoadsJpegImages) {
         EXPECT_NEAR(pixel[1], 40, 8);
         EXPECT_NEAR(pixel[2], 90, 8);
         EXPECT_EQ(pixel[3], 255);
+    }
+}
+
+// The walk through a GIF's blocks lets sound ones through to the decoder (extensions, a byte
+// that starts no block, a frame offset inside its screen, a missing trailer), which decodes
+// them; GIF frames are palette images, which the loader then refuses like any other.
+TEST_F(SDL2_0ImageLoaderTest, PassesSoundGifsToTheDecoder) {
+    const std::string withTrailer = gif(4, 4, kGifExtensions + std::string(1, '\0') + gifFrame(2, 2, 2, 2));
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"plain", gif(2, 2, gifFrame(0, 0, 2, 2))},
+        {"extensions, a stray byte, an offset", withTrailer},
+        {"no trailer", withTrailer.substr(0, withTrailer.size() - 1)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SDL_RWops* stream = SDL_RWFromConstMem(c.bytes.data(), static_cast<int>(c.bytes.size()));
+        SDL_Surface* decoded = IMG_LoadGIF_RW(stream);
+        SDL_RWclose(stream);
+        ASSERT_NE(decoded, nullptr) << "the test's GIF: " << IMG_GetError();
+        EXPECT_EQ(decoded->w, 2);
+        EXPECT_EQ(decoded->h, 2);
+        SDL_FreeSurface(decoded);
+
+        testsupport::LogCapture log;
+        const LoadedImage image = SDL2_0ImageLoader().loadFromMemory(
+            reinterpret_cast<const unsigned char*>(c.bytes.data()), static_cast<int>(c.bytes.size()));
+        EXPECT_EQ(image.pixels, nullptr);
+        const std::vector<std::wstring> expected = {
+            L"SDL2.0ImageLoader: Loading image from memory.",
+            L"SDL2.0ImageLoader: Could not load image. Image neither 32- or 24-bits.",
+            L"SDL2.0ImageLoader: Could not load image from memory.",
+        };
+        EXPECT_EQ(log.messages, expected);
     }
 }
 
