@@ -4,7 +4,10 @@
 // loops on stale bytes for good) and for a declared side of 0 or above 16384 (the decoders
 // allocate the declared size up front: 3 × 654311426 pixels in a 162-byte BMP asked for
 // 7.4 GB; a GIF declares a size for every frame besides its screen's, and a 123-byte one whose
-// frame declared 50372 × 50372 asked for 2.5 GB). Tests: SDL2_0ImageLoaderTest.
+// frame declared 50372 × 50372 asked for 2.5 GB). A GIF is a palette image, which the loader
+// refuses like every image of fewer than 24 bits; it is refused without decoding, as SDL_image's
+// GIF decoder writes past its LZW stack on crafted data (151 bytes found by fuzzing). Tests:
+// SDL2_0ImageLoaderTest.
 //
 // Faults that remain inside the libraries: other formats SDL_image reads (TGA, TIFF, WebP, ...)
 // reach it unchecked; an image within the limits still costs its full size to decode (16384 ×
@@ -27,6 +30,8 @@ namespace {
 // Largest texture side the renderers count on; larger images load but are warned about.
 constexpr uint32_t kLargestTextureSide = 1024;
 constexpr uint32_t kLargestDecodedSide = ImageHeader::kLargestSide;
+
+const wchar_t* const kNotTrueColour = L"SDL2.0ImageLoader: Could not load image. Image neither 32- or 24-bits.";
 
 // a = A / 255 in single precision; each colour byte becomes trunc((value / 255) * a * 255).
 inline unsigned char premultiplied(unsigned char value, float alpha) {
@@ -108,7 +113,7 @@ LoadedImage convertSurface(SDL_Surface* surface, const wchar_t* loadedMessage, c
     SDL_LockSurface(surface);
     const int bytesPerPixel = surface->format->BytesPerPixel;
     if (bytesPerPixel != 4 && bytesPerPixel != 3) {
-        LOG(L"SDL2.0ImageLoader: Could not load image. Image neither 32- or 24-bits.");
+        LOG(kNotTrueColour);
         LOG(failedMessage);
         SDL_UnlockSurface(surface);
         SDL_FreeSurface(surface);
@@ -144,6 +149,13 @@ SDL_Surface* decode(SDL_RWops* stream, const char* type) {
         LOG(L"SDL2.0ImageLoader: Image declares " << header.width << L"x" << header.height
                                                   << L" pixels, outside 1 to " << kLargestDecodedSide
                                                   << L" on a side; not decoded.");
+        SDL_RWclose(stream);
+        return nullptr;
+    }
+    if (header.format == ImageHeader::Format::Gif) {
+        // SDL_image decodes a GIF into a palette surface, which is refused below in any case,
+        // and its LZW decoder writes past its stack on crafted data; a GIF is not decoded.
+        LOG(kNotTrueColour);
         SDL_RWclose(stream);
         return nullptr;
     }

@@ -539,39 +539,52 @@ TEST_F(SDL2_0ImageLoaderTest, LoadsJpegImages) {
     }
 }
 
-// The walk through a GIF's blocks lets sound ones through to the decoder (extensions, a byte
-// that starts no block, a frame offset inside its screen, a missing trailer), which decodes
-// them; GIF frames are palette images, which the loader then refuses like any other.
-TEST_F(SDL2_0ImageLoaderTest, PassesSoundGifsToTheDecoder) {
+// A GIF decodes to a palette image, which the loader refuses like any other, so it is refused
+// without being decoded; the walk through its blocks passes sound ones (extensions, a byte that
+// starts no block, a frame offset inside its screen, a missing trailer), which SDL_image
+// decodes. One GIF makes SDL_image's LZW decoder write past its stack (its free then fails), so
+// loading it must end normally.
+TEST_F(SDL2_0ImageLoaderTest, RefusesGifsAsPaletteImagesWithoutDecoding) {
     const std::string withTrailer = gif(4, 4, kGifExtensions + std::string(1, '\0') + gifFrame(2, 2, 2, 2));
     const struct {
         const char* name;
         std::string bytes;
+        bool decodable;
     } cases[] = {
-        {"plain", gif(2, 2, gifFrame(0, 0, 2, 2))},
-        {"extensions, a stray byte, an offset", withTrailer},
-        {"no trailer", withTrailer.substr(0, withTrailer.size() - 1)},
+        {"plain", gif(2, 2, gifFrame(0, 0, 2, 2)), true},
+        {"extensions, a stray byte, an offset", withTrailer, true},
+        {"no trailer", withTrailer.substr(0, withTrailer.size() - 1), true},
+        {"LZW codes that overrun the decoder",
+         testsupport::readBytes(std::filesystem::path(LUNNET_SOURCE_DIR) /
+                                "tests/data/regressions/image-gif-lzw-overrun.gif"),
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        const std::vector<std::wstring> expected = {
+            L"SDL2.0ImageLoader: Loading image from memory.",
+            L"SDL2.0ImageLoader: Could not load image. Image neither 32- or 24-bits.",
+            L"SDL2.0ImageLoader: Could not load image from memory.",
+        };
+        EXPECT_EXIT(
+            {
+                testsupport::LogCapture log;
+                const LoadedImage image = SDL2_0ImageLoader().loadFromMemory(
+                    reinterpret_cast<const unsigned char*>(c.bytes.data()), static_cast<int>(c.bytes.size()));
+                std::exit(image.pixels == nullptr && log.messages == expected ? 0 : 1);
+            },
+            testing::ExitedWithCode(0), "");
+        if (!c.decodable) {
+            continue;
+        }
         SDL_RWops* stream = SDL_RWFromConstMem(c.bytes.data(), static_cast<int>(c.bytes.size()));
         SDL_Surface* decoded = IMG_LoadGIF_RW(stream);
         SDL_RWclose(stream);
         ASSERT_NE(decoded, nullptr) << "the test's GIF: " << IMG_GetError();
         EXPECT_EQ(decoded->w, 2);
         EXPECT_EQ(decoded->h, 2);
+        EXPECT_EQ(decoded->format->BytesPerPixel, 1);
         SDL_FreeSurface(decoded);
-
-        testsupport::LogCapture log;
-        const LoadedImage image = SDL2_0ImageLoader().loadFromMemory(
-            reinterpret_cast<const unsigned char*>(c.bytes.data()), static_cast<int>(c.bytes.size()));
-        EXPECT_EQ(image.pixels, nullptr);
-        const std::vector<std::wstring> expected = {
-            L"SDL2.0ImageLoader: Loading image from memory.",
-            L"SDL2.0ImageLoader: Could not load image. Image neither 32- or 24-bits.",
-            L"SDL2.0ImageLoader: Could not load image from memory.",
-        };
-        EXPECT_EQ(log.messages, expected);
     }
 }
 
