@@ -20,12 +20,12 @@
 #include <time.h>
 
 #include "src/AppSettings.h"
+#include "src/music/ThrumvaleSounder.h"
 #include "src/play/Flower.h"
 #include "src/play/FlowerRing.h"
 #include "src/play/GamePlayState.h"
 #include "src/play/GameRandom.h"
 #include "src/play/PlayerBullet.h"
-#include "src/music/ThrumvaleSounder.h"
 #include "tests/RecordingDrawer.h"
 #include "tests/src/GameTestSupport.h"
 
@@ -210,9 +210,9 @@ void BM_GamePlayStateRunawayPatch(benchmark::State& benchState) {
         totalUpdate = worstUpdate = 0.0;
         double minuteUpdate = 0.0;
         int minuteNotes = 0;
-        std::printf("runaway patch: limit %zu flowers\n", limit);
-        std::printf("%6s %8s %8s %8s %10s %8s\n", "minute", "flowers", "rings", "seeds", "update_ms",
-                    "notes/s");
+        std::fprintf(stderr, "runaway patch: limit %zu flowers\n", limit);
+        std::fprintf(stderr, "%6s %8s %8s %8s %10s %8s\n", "minute", "flowers", "rings", "seeds", "update_ms",
+                     "notes/s");
         for (int step = 0; step < kRunawayMinutes * kStepsPerMinute; ++step) {
             if (step < kStepsPerMinute) {
                 // A circle around the centre, once every ten seconds.
@@ -235,11 +235,11 @@ void BM_GamePlayStateRunawayPatch(benchmark::State& benchState) {
             mostSeeds = std::max(mostSeeds, state.getSeeds().size());
             if ((step + 1) % kStepsPerMinute == 0) {
                 const int notes = state.getDistanceNoteCount() + state.getDirectionNoteCount();
-                std::printf("%6d %8zu %8zu %8zu %10.3f %8d\n", (step + 1) / kStepsPerMinute,
-                            state.getFlowers().size(), state.getRings().size(), state.getSeeds().size(),
-                            1e3 * minuteUpdate / kStepsPerMinute, (notes - minuteNotes) / 60);
+                std::fprintf(stderr, "%6d %8zu %8zu %8zu %10.3f %8d\n", (step + 1) / kStepsPerMinute,
+                             state.getFlowers().size(), state.getRings().size(), state.getSeeds().size(),
+                             1e3 * minuteUpdate / kStepsPerMinute, (notes - minuteNotes) / 60);
                 minuteNotes = notes;
-                std::fflush(stdout);
+                std::fflush(stderr);
                 minuteUpdate = 0.0;
             }
         }
@@ -254,11 +254,11 @@ void BM_GamePlayStateRunawayPatch(benchmark::State& benchState) {
     benchState.counters["update_mean_ms"] = 1e3 * totalUpdate / kSteps;
     benchState.counters["update_worst_ms"] = 1e3 * worstUpdate;
     benchState.counters["notes_per_s"] = notesAsked / (kSteps / 60.0);
-    std::printf(
-        "runaway patch over %d minutes: limit %zu, most flowers %zu, most rings %zu, update mean "
-        "%.3f ms, worst %.3f ms: %s\n",
-        kRunawayMinutes, limit, mostFlowers, mostRings, 1e3 * totalUpdate / kSteps, 1e3 * worstUpdate,
-        mostFlowers <= limit ? "within the limit" : "ABOVE THE LIMIT");
+    std::fprintf(stderr,
+                 "runaway patch over %d minutes: limit %zu, most flowers %zu, most rings %zu, update mean "
+                 "%.3f ms, worst %.3f ms: %s\n",
+                 kRunawayMinutes, limit, mostFlowers, mostRings, 1e3 * totalUpdate / kSteps,
+                 1e3 * worstUpdate, mostFlowers <= limit ? "within the limit" : "ABOVE THE LIMIT");
     if (mostFlowers > limit) {
         benchState.SkipWithError("the flower count went above the limit");
     }

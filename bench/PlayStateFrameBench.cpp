@@ -147,12 +147,12 @@ void BM_PlayStateFrameBothRenderers(benchmark::State& state) {
     state.counters["ratio"] = shaderFps / fixedFps;
     state.counters["shader_cpu_ms"] = 1e3 * shader.cpuSeconds / frames;
     state.counters["fixed_cpu_ms"] = 1e3 * fixed.cpuSeconds / frames;
-    std::printf(
-        "play-state frame at %d x %d: GLESDrawer %.1f fps, GLImmediateDrawer %.1f fps, ratio %.3f; "
-        "process CPU per frame %.2f ms and %.2f ms\n",
-        kWindowWidth, kWindowHeight, shaderFps, fixedFps, shaderFps / fixedFps,
-        1e3 * shader.cpuSeconds / frames, 1e3 * fixed.cpuSeconds / frames);
-    std::fflush(stdout);
+    std::fprintf(stderr,
+                 "play-state frame at %d x %d: GLESDrawer %.1f fps, GLImmediateDrawer %.1f fps, ratio %.3f; "
+                 "process CPU per frame %.2f ms and %.2f ms\n",
+                 kWindowWidth, kWindowHeight, shaderFps, fixedFps, shaderFps / fixedFps,
+                 1e3 * shader.cpuSeconds / frames, 1e3 * fixed.cpuSeconds / frames);
+    std::fflush(stderr);
 }
 BENCHMARK(BM_PlayStateFrameBothRenderers)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(4.0);
 

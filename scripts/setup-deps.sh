@@ -12,7 +12,7 @@ packages=(
   libfreetype-dev libfontconfig-dev fonts-dejavu-core
   portaudio19-dev libvorbis-dev libreaderwriterqueue-dev libpng-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth xdotool imagemagick sox
+  xvfb xauth xdotool imagemagick sox python3
   dpkg-dev file desktop-file-utils appstream lintian
 )
 for arg in "$@"; do
