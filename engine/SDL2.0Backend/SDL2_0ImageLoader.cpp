@@ -31,7 +31,8 @@ namespace {
 constexpr uint32_t kLargestTextureSide = 1024;
 constexpr uint32_t kLargestDecodedSide = ImageHeader::kLargestSide;
 
-const wchar_t* const kNotTrueColour = L"SDL2.0ImageLoader: Could not load image. Image neither 32- or 24-bits.";
+const wchar_t* const kNotTrueColour =
+    L"SDL2.0ImageLoader: Could not load image. Image neither 32- or 24-bits.";
 
 // a = A / 255 in single precision; each colour byte becomes trunc((value / 255) * a * 255).
 inline unsigned char premultiplied(unsigned char value, float alpha) {

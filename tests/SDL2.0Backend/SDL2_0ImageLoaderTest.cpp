@@ -408,8 +408,8 @@ std::string gifFrame(uint16_t left, uint16_t top, uint16_t width, uint16_t heigh
 }
 
 // A graphic control extension (no transparency) and a comment in two sub-blocks.
-const std::string kGifExtensions = std::string("!\xF9\x04\0\x0A\0\0\0", 8) + "!\xFE\x03" "abc\x02" "de" +
-                                   std::string(1, '\0');
+const std::string kGifExtensions =
+    std::string("!\xF9\x04\0\x0A\0\0\0", 8) + "!\xFE\3abc\2de" + std::string(1, '\0');
 
 const std::wstring kNotDecoded = L"; not decoded.";
 
@@ -471,18 +471,19 @@ TEST_F(SDL2_0ImageLoaderTest, RefusesHeadersNoTextureCouldHold) {
         // The decoder skips a frame it cannot make and reads on, so later frames count as well,
         // after extensions and bytes that start no block.
         {"GIF's second frame too tall", ".gif",
-         gif(4, 4, gifFrame(0, 0, 2, 2) + kGifExtensions + std::string("\0\x07", 2) + gifFrame(0, 0, 2, 40000)),
+         gif(4, 4,
+             gifFrame(0, 0, 2, 2) + kGifExtensions + std::string("\0\x07", 2) + gifFrame(0, 0, 2, 40000)),
          declares(2, 40000)},
-        {"GIF cut in a frame's data", ".gif",
-         gif(4, 4, gifFrame(0, 0, 2, 2)).substr(0, 30),
+        {"GIF cut in a frame's data", ".gif", gif(4, 4, gifFrame(0, 0, 2, 2)).substr(0, 30),
          L"SDL2.0ImageLoader: Damaged GIF (a block runs past the end of the data)" + kNotDecoded},
-        {"GIF cut in an extension", ".gif", gif(4, 4, "!\xFE\x09" "abc"),
+        {"GIF cut in an extension", ".gif", gif(4, 4, "!\xFE\11abc"),
          L"SDL2.0ImageLoader: Damaged GIF (a block runs past the end of the data)" + kNotDecoded},
         {"GIF cut in its colour table", ".gif", gif(4, 4, "").substr(0, 16),
          L"SDL2.0ImageLoader: Damaged GIF (a block runs past the end of the data)" + kNotDecoded},
         // The decoder gives up on such data at once and reads on from inside it, where bytes
         // that look like a frame may follow.
-        {"GIF frame with a code size above 12", ".gif", gif(4, 4, gifFrame(0, 0, 2, 2, std::string("\x0D\x01,\0", 4))),
+        {"GIF frame with a code size above 12", ".gif",
+         gif(4, 4, gifFrame(0, 0, 2, 2, std::string("\x0D\x01,\0", 4))),
          L"SDL2.0ImageLoader: Damaged GIF (a frame's code size is above 12)" + kNotDecoded},
     };
     for (const auto& c : cases) {
