@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -138,10 +139,84 @@ TEST_F(LunnetGame, AFailedFirstStartLeavesNoSettingsFile) {
     EXPECT_FALSE(std::filesystem::exists(home / ".config" / "Lunnet" / "config.txt"));
 }
 
+namespace {
+
+// The whole screen of a private X server as 8-bit RGB rows.
+struct Screenshot {
+    static constexpr int kWidth = 1280;
+    static constexpr int kHeight = 720;
+    std::string pixels;
+
+    [[nodiscard]] bool isWhite(int x, int y) const {
+        const auto* rgb = reinterpret_cast<const unsigned char*>(pixels.data()) + (y * kWidth + x) * 3;
+        return rgb[0] >= 250 && rgb[1] >= 250 && rgb[2] >= 250;
+    }
+};
+
+// The centre of the disc: the one patch of pure white (8-connected) of the disc's size that
+// fills its bounding box as a circle does. The camera keeps the disc at the centre of the
+// picture wherever it glides, but a shot it fired is pure white too and may touch it; a patch
+// of another shape is left out, so none is found until the shot has flown clear.
+std::optional<std::array<double, 2>> discCentre(const Screenshot& shot) {
+    std::vector<bool> seen(static_cast<size_t>(Screenshot::kWidth * Screenshot::kHeight), false);
+    std::optional<std::array<double, 2>> found;
+    std::vector<std::array<int, 2>> patch;
+    for (int y = 0; y < Screenshot::kHeight; ++y) {
+        for (int x = 0; x < Screenshot::kWidth; ++x) {
+            if (seen[static_cast<size_t>(y * Screenshot::kWidth + x)] || !shot.isWhite(x, y)) {
+                continue;
+            }
+            patch.assign(1, {x, y});
+            seen[static_cast<size_t>(y * Screenshot::kWidth + x)] = true;
+            int left = x, right = x, top = y, bottom = y;
+            double sumX = 0.0, sumY = 0.0;
+            for (size_t i = 0; i < patch.size(); ++i) {
+                const auto [px, py] = patch[i];
+                sumX += px;
+                sumY += py;
+                left = std::min(left, px), right = std::max(right, px);
+                top = std::min(top, py), bottom = std::max(bottom, py);
+                for (int dy = -1; dy <= 1; ++dy) {
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        const int nx = px + dx;
+                        const int ny = py + dy;
+                        if (nx < 0 || ny < 0 || nx >= Screenshot::kWidth || ny >= Screenshot::kHeight) {
+                            continue;
+                        }
+                        const size_t at = static_cast<size_t>(ny * Screenshot::kWidth + nx);
+                        if (!seen[at] && shot.isWhite(nx, ny)) {
+                            seen[at] = true;
+                            patch.push_back({nx, ny});
+                        }
+                    }
+                }
+            }
+            const int width = right - left + 1;
+            const int height = bottom - top + 1;
+            const double filled = static_cast<double>(patch.size()) / (width * height);
+            // The disc's white core at this size is 28 pixels across (608 pixels); pi / 4 of
+            // its box.
+            if (width >= 20 && width <= 40 && std::abs(width - height) <= 1 && filled > 0.72 &&
+                filled < 0.85) {
+                if (found) {
+                    return std::nullopt;  // two discs: neither is the one
+                }
+                found = std::array<double, 2>{sumX / static_cast<double>(patch.size()),
+                                              sumY / static_cast<double>(patch.size())};
+            }
+        }
+    }
+    return found;
+}
+
+}  // namespace
+
 // Fullscreen at a width other than the screen's, on an X server without a window manager: X
 // keeps the window at the size asked for (800 × 720, centred on the 1280 × 720 screen) while
 // SDL reports the screen's size. The picture is drawn for the window the system really made,
-// so the disc sits at the centre of the window.
+// so the disc sits at the centre of the window. The disc itself is measured, not every pure-white
+// pixel: a pointer movement that reaches the play state sends the disc gliding, and the shots it
+// fires are white too (one run in three on some machines had them above the disc).
 TEST_F(LunnetGame, FullscreenAtAnotherWidthDrawsForTheWindowItGot) {
     testsupport::PrivateXServer xserver;
     ASSERT_FALSE(xserver.name().empty()) << "Xvfb did not start: " << xserver.log();
@@ -155,36 +230,36 @@ TEST_F(LunnetGame, FullscreenAtAnotherWidthDrawsForTheWindowItGot) {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
 
-    // The whole screen as 8-bit RGB; the disc is the only pure white on it.
-    const std::filesystem::path shot = home / "screen.rgb";
-    const testsupport::ProcessResult taken =
-        testsupport::runProcess({"/usr/bin/import", "-display", xserver.name(), "-window", "root", "-depth",
-                                 "8", "rgb:" + shot.string()},
-                                {}, 60);
-    ASSERT_EQ(taken.exitCode, 0) << taken.err;
-    EXPECT_EQ(game.terminate(30.0), 0);
-    const std::string pixels = testsupport::readBytes(shot);
-    constexpr int kScreenWidth = 1280;
-    constexpr int kScreenHeight = 720;
-    ASSERT_EQ(pixels.size(), static_cast<size_t>(kScreenWidth * kScreenHeight * 3));
-    double sumX = 0.0;
-    double sumY = 0.0;
-    long white = 0;
-    for (int y = 0; y < kScreenHeight; ++y) {
-        for (int x = 0; x < kScreenWidth; ++x) {
-            const auto* rgb =
-                reinterpret_cast<const unsigned char*>(pixels.data()) + (y * kScreenWidth + x) * 3;
-            if (rgb[0] >= 250 && rgb[1] >= 250 && rgb[2] >= 250) {
-                sumX += x;
-                sumY += y;
-                ++white;
-            }
+    // Screenshots until one shows the disc alone (a shot touching it has flown clear within a
+    // second).
+    const std::filesystem::path shotFile = home / "screen.rgb";
+    Screenshot shot;
+    std::optional<std::array<double, 2>> centre;
+    for (int attempt = 0; attempt < 25 && !centre; ++attempt) {
+        if (attempt > 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
         }
+        const testsupport::ProcessResult taken =
+            testsupport::runProcess({"/usr/bin/import", "-display", xserver.name(), "-window", "root",
+                                     "-depth", "8", "rgb:" + shotFile.string()},
+                                    {}, 60);
+        ASSERT_EQ(taken.exitCode, 0) << taken.err;
+        shot.pixels = testsupport::readBytes(shotFile);
+        ASSERT_EQ(shot.pixels.size(), static_cast<size_t>(Screenshot::kWidth * Screenshot::kHeight * 3));
+        centre = discCentre(shot);
     }
-    ASSERT_GT(white, 100) << "no disc on the screen";
-    // The window spans x 240 … 1040: its centre is the screen's.
-    EXPECT_NEAR(sumX / static_cast<double>(white), 640.0, 4.0);
-    EXPECT_NEAR(sumY / static_cast<double>(white), 360.0, 4.0);
+    EXPECT_EQ(game.terminate(30.0), 0);
+    if (!centre) {
+        // Kept for a look: convert -size 1280x720 -depth 8 rgb:FILE disc.png
+        const std::filesystem::path kept =
+            std::filesystem::path(LUNNET_BINARY_DIR) / "FullscreenAtAnotherWidth.rgb";
+        std::filesystem::copy_file(shotFile, kept, std::filesystem::copy_options::overwrite_existing);
+        FAIL() << "no disc on the screen (the last screenshot is " << kept << ")\n" << debugLog();
+    }
+    // The window spans x 240 … 1040: its centre is the screen's. The disc's white core is 28
+    // pixels across, centred on pixel (639.5, 359.5).
+    EXPECT_NEAR((*centre)[0], 639.5, 1.0);
+    EXPECT_NEAR((*centre)[1], 359.5, 1.0);
     const std::string log = debugLog();
     EXPECT_NE(log.find("GLESDrawer: Window dimensions: 800x720"), std::string::npos) << log;
 }
