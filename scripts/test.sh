@@ -2,10 +2,12 @@
 # Installs what is missing, builds Lunnet and runs every test (under Xvfb, with SDL's dummy
 # audio driver, so no screen or sound card is needed): through CTest, one process per test, and
 # then each test program (the engine's and the game's) once as one process in a shuffled order.
-#   test.sh           the normal build's suite, then the Debian package's test (where dpkg-deb is)
+# The GCC, clang and fuzz builds treat warnings as errors.
+#   test.sh           the GCC build's suite, the Debian package's test, the clang build's suite
+#                     (build-clang), and every fuzz target built and run for a few seconds over
+#                     its seeds and the inputs that once found faults (build-fuzz)
 #   test.sh --asan    also the AddressSanitizer + UndefinedBehaviorSanitizer build
 #   test.sh --tsan    also the ThreadSanitizer build
-#   test.sh --clang   also the build with clang (build-clang)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -48,25 +50,22 @@ runInOneProcess() {
 }
 
 sanitizers=()
-clang=0
 for arg in "$@"; do
     case "$arg" in
         --asan) sanitizers+=(asan) ;;
         --tsan) sanitizers+=(tsan) ;;
-        --clang) clang=1 ;;
+        --clang) ;;  # the clang build is always part of the run now
         *) echo "test.sh: unknown argument $arg" >&2; exit 2 ;;
     esac
 done
 
-if [ "$clang" -eq 1 ]; then
-    ./scripts/setup-deps.sh --clang
-else
-    ./scripts/setup-deps.sh
-fi
+./scripts/setup-deps.sh --clang
 
-runSuite build-test
+runSuite build-test -DLUNNET_WERROR=ON
 # Builds the package in build-package/ and checks it; it installs nothing.
 ./tests/packaging/package-test.sh
+runSuite build-clang -DLUNNET_WERROR=ON -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang
+./scripts/fuzz.sh all 5
 
 for sanitizer in "${sanitizers[@]}"; do
     case "$sanitizer" in
@@ -74,7 +73,3 @@ for sanitizer in "${sanitizers[@]}"; do
         tsan) LP_NUM_THREADS=0 TSAN_OPTIONS=halt_on_error=1 runSuite build-tsan -DLUNNET_SANITIZE=tsan -DLUNNET_BUILD_BENCH=OFF ;;
     esac
 done
-
-if [ "$clang" -eq 1 ]; then
-    runSuite build-clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang
-fi
