@@ -40,6 +40,18 @@ inline std::vector<VoiceLanes::Path> availablePaths() {
     return paths;
 }
 
+// The available paths whose recorded samples this build can reproduce bit for bit. The AVX2 and
+// AVX-512 files are built with multiply-adds contracted, and which of them are fused is the
+// compiler's choice: the recorded samples are GCC's, so a clang build checks the portable path
+// alone (its AVX paths stay within the twins' tolerances, checked by the lane tests).
+inline std::vector<VoiceLanes::Path> recordedPaths() {
+#if defined(__clang__)
+    return {VoiceLanes::Path::Portable};
+#else
+    return availablePaths();
+#endif
+}
+
 // What a case recorded for each path.
 template <typename T>
 const T& forPath(VoiceLanes::Path path, const T& portable, const T& avx2, const T& avx512) {

@@ -237,7 +237,7 @@ TEST(PolyphonicSynth, RendersTheRecordedSamples) {
     };
     const int blocks[] = {4096, 1, 1000, 3000, 17, 44100};
     for (const Case& c : cases) {
-        for (VoiceLanes::Path path : lanechecks::availablePaths()) {
+        for (VoiceLanes::Path path : lanechecks::recordedPaths()) {
             const lanechecks::RenderPath limit(path);
             checksum::Hash together;
             checksum::Hash oneByOne;

@@ -480,7 +480,7 @@ TEST_F(ThrumvaleSounderTest, RendersTheRecordedSamples) {
     if (checksum::tablesChecksum() != checksum::kRecordedTables) {
         GTEST_SKIP() << "wave tables differ from the recorded ones (another C library's sine)";
     }
-    for (VoiceLanes::Path path : lanechecks::availablePaths()) {
+    for (VoiceLanes::Path path : lanechecks::recordedPaths()) {
         const lanechecks::RenderPath limit(path);
         auto sounder = make();
         checksum::Hash hash;
