@@ -1,28 +1,14 @@
+// FilePath's string arithmetic and what it builds on the platform's answers (FilePathPosix.cpp,
+// FilePathWindows.cpp).
 #include "engine/helper/FilePath.h"
 
-#include <dirent.h>
-#include <pwd.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
 #include <string>
+#include <vector>
 
-#include "engine/helper/DebugLog.h"
+#include "engine/helper/FilePathPlatform.h"
 #include "engine/helper/UTF8File.h"
 
 namespace {
-
-std::string toNarrow(const std::wstring& path) {
-    std::string narrow;
-    if (!path.empty()) {
-        UTF8File::wstringToChar(path, narrow);
-    }
-    return narrow;
-}
 
 std::wstring toWide(const std::string& narrow) {
     std::wstring wide;
@@ -30,117 +16,7 @@ std::wstring toWide(const std::string& narrow) {
     return wide;
 }
 
-std::wstring withoutTrailingSeparators(std::wstring path) {
-    while (path.size() > 1 && path.back() == FilePath::separator) {
-        path.pop_back();
-    }
-    return path;
-}
-
-// Lists the directory's names (without "." and ".."), sorted by their bytes.
-std::vector<std::string> listDirectory(const std::wstring& path) {
-    std::vector<std::string> names;
-    if (path.empty()) {
-        return names;
-    }
-    DIR* dir = opendir(toNarrow(path).c_str());
-    if (dir == nullptr) {
-        return names;
-    }
-    while (const dirent* entry = readdir(dir)) {
-        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
-            names.emplace_back(entry->d_name);
-        }
-    }
-    closedir(dir);
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 }  // namespace
-
-std::wstring FilePath::getHomeDir() {
-    if (const char* home = std::getenv("HOME"); home != nullptr && home[0] != '\0') {
-        return withoutTrailingSeparators(toWide(home));
-    }
-    if (const passwd* entry = getpwuid(getuid()); entry != nullptr && entry->pw_dir != nullptr) {
-        return withoutTrailingSeparators(toWide(entry->pw_dir));
-    }
-    return L"";
-}
-
-std::wstring FilePath::getAppDataDir() {
-    std::wstring dir;
-    if (const char* config = std::getenv("XDG_CONFIG_HOME"); config != nullptr && config[0] == '/') {
-        dir = withoutTrailingSeparators(toWide(config));
-    } else {
-        const std::wstring home = getHomeDir();
-        if (home.empty()) {
-            return L"";
-        }
-        dir = join(home == L"/" ? L"" : home, L".config");
-    }
-    // The folder is there on every desktop, but a fresh account may not have it yet; callers
-    // create only their own folder inside it, so make it here (private, as XDG asks).
-    const std::string narrow = toNarrow(dir);
-    struct stat info {};
-    if (stat(narrow.c_str(), &info) != 0) {
-        mkdir(narrow.c_str(), 0700);
-    }
-    return dir;
-}
-
-std::wstring FilePath::getExeDir() {
-    char buffer[4096];
-    const ssize_t length = readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
-    if (length <= 0) {
-        return L"";
-    }
-    std::wstring exePath = toWide(std::string(buffer, static_cast<size_t>(length)));
-    const size_t cut = exePath.rfind(separator);
-    if (cut == std::wstring::npos) {
-        return L"";
-    }
-    return exePath.substr(0, cut);
-}
-
-std::wstring FilePath::getUserDir(const std::wstring& kind, const std::wstring& fallbackName) {
-    const std::wstring home = getHomeDir();
-    const std::wstring fallback = home.empty() ? L"" : join(home, fallbackName);
-    const std::wstring dirsFile = join(getAppDataDir(), L"user-dirs.dirs");
-    if (!FilePath(dirsFile).exists()) {
-        return fallback;
-    }
-    // Lines of the form XDG_MUSIC_DIR="$HOME/Music" or XDG_MUSIC_DIR="/absolute/folder";
-    // the last one for the kind counts, as when the shell reads the file.
-    const std::wstring key = L"XDG_" + kind + L"_DIR=";
-    std::wstring found;
-    UTF8File file(dirsFile);
-    std::wstring line;
-    bool atEnd = false;
-    while (!atEnd) {
-        atEnd = file.readLine(line);
-        const size_t start = line.find_first_not_of(L" \t");
-        if (start == std::wstring::npos || line.compare(start, key.size(), key) != 0) {
-            continue;
-        }
-        std::wstring value = line.substr(start + key.size());
-        while (!value.empty() && (value.back() == L' ' || value.back() == L'\t')) {
-            value.pop_back();
-        }
-        if (value.size() >= 2 && value.front() == L'"' && value.back() == L'"') {
-            value = value.substr(1, value.size() - 2);
-        }
-        if (value.compare(0, 5, L"$HOME") == 0 && (value.size() == 5 || value[5] == separator)) {
-            value = home.empty() ? L"" : home + value.substr(5);
-        }
-        found = value;
-    }
-    if (found.empty() || found.front() != separator) {
-        return fallback;
-    }
-    return withoutTrailingSeparators(found);
-}
 
 std::wstring FilePath::join(const std::wstring& a, const std::wstring& b) {
     std::wstring joined;
@@ -149,34 +25,6 @@ std::wstring FilePath::join(const std::wstring& a, const std::wstring& b) {
     joined += separator;
     joined += b;
     return joined;
-}
-
-bool FilePath::exists() const {
-    if (path.empty()) {
-        return false;
-    }
-    struct stat info {};
-    return stat(toNarrow(path).c_str(), &info) == 0;
-}
-
-bool FilePath::isDirectory() const {
-    if (path.empty()) {
-        return false;
-    }
-    struct stat info {};
-    if (stat(toNarrow(path).c_str(), &info) != 0) {
-        const std::string reason = std::strerror(errno);
-        LOG(L"FilePath::isDirectory() error: " << toWide(reason));
-        return false;
-    }
-    return S_ISDIR(info.st_mode);
-}
-
-bool FilePath::createDirectory() const {
-    if (path.empty()) {
-        return false;
-    }
-    return mkdir(toNarrow(path).c_str(), 0777) == 0;
 }
 
 bool FilePath::createDirectories() const {
@@ -233,18 +81,18 @@ std::wstring FilePath::getExtension() const {
 
 std::vector<std::wstring> FilePath::getEntries() const {
     std::vector<std::wstring> entries;
-    for (const std::string& name : listDirectory(path)) {
+    for (const std::string& name : filepath::listDirectory(path)) {
         entries.push_back(join(path, toWide(name)));
     }
     return entries;
 }
 
 int FilePath::getNumEntries() const {
-    return static_cast<int>(listDirectory(path).size());
+    return static_cast<int>(filepath::listDirectory(path).size());
 }
 
 std::wstring FilePath::getEntry(int index) const {
-    const std::vector<std::string> names = listDirectory(path);
+    const std::vector<std::string> names = filepath::listDirectory(path);
     if (index < 0 || static_cast<size_t>(index) >= names.size()) {
         return L"";
     }
