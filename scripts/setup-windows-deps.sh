@@ -13,6 +13,7 @@ root=$(pwd)
 packages=(
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev
   wine wine64 nsis cmake ninja-build pkg-config dpkg-dev xvfb xauth zip unzip
+  libreaderwriterqueue-dev
 )
 # The source versions, pinned to ones the archive serves (the security suite's newest are not
 # always there).
@@ -136,6 +137,9 @@ cmakeBuild portaudio19 . -DPA_USE_DS=ON -DPA_USE_WASAPI=ON -DPA_USE_ASIO=OFF -DP
 cmakeBuild googletest . -Dgtest_force_shared_crt=ON
 cmakeBuild benchmark . -DGIT_VERSION=1.7.1 -DBENCHMARK_ENABLE_TESTING=OFF -DBENCHMARK_ENABLE_GTEST_TESTS=OFF \
   -DBENCHMARK_ENABLE_WERROR=OFF
+
+# The lock-free queue is headers only; Debian's serve every platform.
+cp -r /usr/include/readerwriterqueue "$prefix/include/"
 
 # PortAudio installs its DLL beside the import libraries; programs find DLLs in bin/.
 find "$prefix/lib" -maxdepth 1 -name '*.dll' -exec mv -t "$prefix/bin" {} +

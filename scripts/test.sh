@@ -6,6 +6,9 @@
 #   test.sh           the GCC build's suite, the Debian package's test, the clang build's suite
 #                     (build-clang), and every fuzz target built and run for a few seconds over
 #                     its seeds and the inputs that once found faults (build-fuzz)
+#                     and the Windows build (build-windows, cross-built with MinGW-w64) started
+#                     under Wine
+#   test.sh --windows only the Windows build and its check
 #   test.sh --asan    also the AddressSanitizer + UndefinedBehaviorSanitizer build
 #   test.sh --tsan    also the ThreadSanitizer build
 set -euo pipefail
@@ -49,15 +52,28 @@ runInOneProcess() {
     fi
 }
 
+# The Windows build, with its libraries from the cached prefix, started under Wine.
+runWindows() {
+    ./scripts/build-windows.sh Release -DLUNNET_WERROR=ON
+    xvfb-run -a -s "-screen 0 1280x720x24 -noreset" ./tests/windows/smoke-test.sh build-windows
+}
+
 sanitizers=()
+windowsOnly=0
 for arg in "$@"; do
     case "$arg" in
+        --windows) windowsOnly=1 ;;
         --asan) sanitizers+=(asan) ;;
         --tsan) sanitizers+=(tsan) ;;
         --clang) ;;  # the clang build is always part of the run now
         *) echo "test.sh: unknown argument $arg" >&2; exit 2 ;;
     esac
 done
+
+if [ "$windowsOnly" -eq 1 ]; then
+    runWindows
+    exit 0
+fi
 
 ./scripts/setup-deps.sh --clang
 
@@ -66,6 +82,7 @@ runSuite build-test -DLUNNET_WERROR=ON
 ./tests/packaging/package-test.sh
 runSuite build-clang -DLUNNET_WERROR=ON -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang
 ./scripts/fuzz.sh all 5
+runWindows
 
 for sanitizer in "${sanitizers[@]}"; do
     case "$sanitizer" in
