@@ -4,10 +4,9 @@
 # then each test program (the engine's and the game's) once as one process in a shuffled order.
 # The GCC, clang and fuzz builds treat warnings as errors.
 #   test.sh           the GCC build's suite, the Debian package's test, the clang build's suite
-#                     (build-clang), and every fuzz target built and run for a few seconds over
-#                     its seeds and the inputs that once found faults (build-fuzz)
-#                     and the Windows build (build-windows, cross-built with MinGW-w64) started
-#                     under Wine
+#                     (build-clang), every fuzz target built and run for a few seconds over its
+#                     seeds and the inputs that once found faults (build-fuzz), and the Windows
+#                     build (build-windows, cross-built with MinGW-w64) started under Wine
 #   test.sh --windows only the Windows build and its check
 #   test.sh --asan    also the AddressSanitizer + UndefinedBehaviorSanitizer build
 #   test.sh --tsan    also the ThreadSanitizer build

@@ -2,6 +2,7 @@
 // FilePathWindows.cpp).
 #include "engine/helper/FilePath.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,18 @@ std::wstring toWide(const std::string& narrow) {
     std::wstring wide;
     UTF8File::charToWstring(narrow, wide);
     return wide;
+}
+
+// The folder's names without "." and "..", sorted by their UTF-8 bytes, so that a folder lists in
+// the same order on every platform and everything loaded from it loads in a stable order.
+std::vector<std::string> listDirectory(const std::wstring& path) {
+    if (path.empty()) {
+        return {};
+    }
+    std::vector<std::string> names = filepath::readDirectory(path);
+    std::erase_if(names, [](const std::string& name) { return name == "." || name == ".."; });
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 }  // namespace
@@ -81,18 +94,18 @@ std::wstring FilePath::getExtension() const {
 
 std::vector<std::wstring> FilePath::getEntries() const {
     std::vector<std::wstring> entries;
-    for (const std::string& name : filepath::listDirectory(path)) {
+    for (const std::string& name : listDirectory(path)) {
         entries.push_back(join(path, toWide(name)));
     }
     return entries;
 }
 
 int FilePath::getNumEntries() const {
-    return static_cast<int>(filepath::listDirectory(path).size());
+    return static_cast<int>(listDirectory(path).size());
 }
 
 std::wstring FilePath::getEntry(int index) const {
-    const std::vector<std::string> names = filepath::listDirectory(path);
+    const std::vector<std::string> names = listDirectory(path);
     if (index < 0 || static_cast<size_t>(index) >= names.size()) {
         return L"";
     }

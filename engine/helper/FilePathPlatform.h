@@ -6,8 +6,8 @@
 // What FilePath asks of the platform beyond its own members (one body per platform).
 namespace filepath {
 
-// The names in a folder, without "." and "..", as UTF-8 and sorted by their bytes, so that a
-// folder lists in the same order on every platform; empty when the path is empty or no folder.
-std::vector<std::string> listDirectory(const std::wstring& path);
+// Every name the system lists in a folder, "." and ".." included, as UTF-8 and in the system's
+// order; empty when the path is no folder. FilePath leaves out "." and ".." and sorts.
+std::vector<std::string> readDirectory(const std::wstring& path);
 
 }  // namespace filepath

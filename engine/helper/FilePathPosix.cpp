@@ -8,7 +8,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -42,23 +41,16 @@ std::wstring withoutTrailingSeparators(std::wstring path) {
 
 }  // namespace
 
-// The directory's names (without "." and ".."), sorted by their bytes.
-std::vector<std::string> filepath::listDirectory(const std::wstring& path) {
+std::vector<std::string> filepath::readDirectory(const std::wstring& path) {
     std::vector<std::string> names;
-    if (path.empty()) {
-        return names;
-    }
     DIR* dir = opendir(toNarrow(path).c_str());
     if (dir == nullptr) {
         return names;
     }
     while (const dirent* entry = readdir(dir)) {
-        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
-            names.emplace_back(entry->d_name);
-        }
+        names.emplace_back(entry->d_name);
     }
     closedir(dir);
-    std::sort(names.begin(), names.end());
     return names;
 }
 

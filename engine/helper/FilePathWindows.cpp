@@ -7,7 +7,6 @@
 #include <knownfolders.h>
 #include <shlobj.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -59,28 +58,19 @@ std::wstring systemMessage(DWORD code) {
 
 }  // namespace
 
-// The directory's names (without "." and ".."), sorted by the bytes of their UTF-8 forms, as on
-// the other platforms.
-std::vector<std::string> filepath::listDirectory(const std::wstring& path) {
+std::vector<std::string> filepath::readDirectory(const std::wstring& path) {
     std::vector<std::string> names;
-    if (path.empty()) {
-        return names;
-    }
     WIN32_FIND_DATAW found{};
     const HANDLE search = FindFirstFileW(FilePath::join(path, L"*").c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) {
         return names;
     }
     do {
-        const std::wstring name = found.cFileName;
-        if (name != L"." && name != L"..") {
-            std::string narrow;
-            UTF8File::wstringToChar(name, narrow);
-            names.push_back(std::move(narrow));
-        }
+        std::string name;
+        UTF8File::wstringToChar(found.cFileName, name);
+        names.push_back(std::move(name));
     } while (FindNextFileW(search, &found) != 0);
     FindClose(search);
-    std::sort(names.begin(), names.end());
     return names;
 }
 
