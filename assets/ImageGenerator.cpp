@@ -5,17 +5,24 @@
 // Every pixel is white; the shapes live in the alpha channel. It also draws the program's icon
 // from the same shapes, in colour (the white disc among flowers on a dark field):
 //   lunnet-<size>.png  size × size for 48, 64, 128, 256 and 512 pixels
-// The PNGs are committed (the built-in images are compiled into the program, the icons are
+//   lunnet.ico         the Windows icon: 16, 24, 32, 48, 64, 128 and 256 pixels, the small ones
+//                      drawn at their own size, the 256-pixel one the same PNG as lunnet-256.png
+// The files are committed (the built-in images are compiled into the program, the icons are
 // installed), so this only needs running after a change here, from the repository's root:
 //   lunnet-image-generator [images folder, default "assets"] [icons folder, default "packaging/icons"]
+//                          [Windows icon folder, default "packaging/windows"]
 #include <SDL.h>
 #include <SDL_image.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
+
+#include "assets/IconFile.h"
 
 namespace {
 
@@ -297,25 +304,31 @@ public:
         pixels[static_cast<size_t>(y * size + x)].coverage = std::clamp(coverage, 0.0, 1.0);
     }
 
+    // Red, green, blue and alpha bytes, top row first.
+    std::vector<unsigned char> rgba() const {
+        const auto byte = [](double value) {
+            return static_cast<unsigned char>(std::lround(std::clamp(value, 0.0, 1.0) * 255.0));
+        };
+        std::vector<unsigned char> bytes;
+        bytes.reserve(pixels.size() * 4);
+        for (const Pixel& pixel : pixels) {
+            bytes.insert(bytes.end(), {byte(pixel.colour.red), byte(pixel.colour.green), byte(pixel.colour.blue),
+                                       byte(pixel.coverage)});
+        }
+        return bytes;
+    }
+
     bool savePNG(const std::string& path) const {
         SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, size, size, 32, SDL_PIXELFORMAT_RGBA32);
         if (surface == nullptr) {
             std::fprintf(stderr, "Could not create a surface: %s\n", SDL_GetError());
             return false;
         }
-        const auto byte = [](double value) {
-            return static_cast<unsigned char>(std::lround(std::clamp(value, 0.0, 1.0) * 255.0));
-        };
-        auto* bytes = static_cast<unsigned char*>(surface->pixels);
+        const std::vector<unsigned char> bytes = rgba();
+        const size_t rowBytes = static_cast<size_t>(size) * 4;
         for (int y = 0; y < size; ++y) {
-            unsigned char* row = bytes + static_cast<size_t>(y) * surface->pitch;
-            for (int x = 0; x < size; ++x) {
-                const Pixel& pixel = pixels[static_cast<size_t>(y * size + x)];
-                row[x * 4 + 0] = byte(pixel.colour.red);
-                row[x * 4 + 1] = byte(pixel.colour.green);
-                row[x * 4 + 2] = byte(pixel.colour.blue);
-                row[x * 4 + 3] = byte(pixel.coverage);
-            }
+            std::copy_n(bytes.begin() + static_cast<long>(y * rowBytes), rowBytes,
+                        static_cast<unsigned char*>(surface->pixels) + static_cast<size_t>(y) * surface->pitch);
         }
         const bool saved = IMG_SavePNG(surface, path.c_str()) == 0;
         if (!saved) {
@@ -403,11 +416,46 @@ ColourImage drawIcon(int size) {
     return icon;
 }
 
+std::vector<unsigned char> readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+bool writeFile(const std::string& path, const std::vector<unsigned char>& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) {
+        std::fprintf(stderr, "Could not write %s\n", path.c_str());
+        return false;
+    }
+    return true;
+}
+
+// The Windows icon: the small sizes drawn for themselves (scaling the 48-pixel one down would
+// blur the disc), the largest as the PNG already written for the desktop icons.
+bool writeWindowsIcon(const std::string& iconFolder, const std::string& windowsFolder) {
+    std::vector<iconfile::IconImage> images;
+    for (const int size : {16, 24, 32, 48, 64, 128}) {
+        images.push_back({size, drawIcon(size).rgba(), {}});
+    }
+    const std::string largest = iconFolder + "/lunnet-256.png";
+    images.push_back({256, {}, readFile(largest)});
+    std::string error;
+    const std::vector<unsigned char> ico = iconfile::encodeIco(images, error);
+    if (ico.empty()) {
+        std::fprintf(stderr, "Could not make the Windows icon: %s (from %s)\n", error.c_str(), largest.c_str());
+        return false;
+    }
+    return writeFile(windowsFolder + "/lunnet.ico", ico);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const std::string folder = argc > 1 ? argv[1] : "assets";
     const std::string iconFolder = argc > 2 ? argv[2] : "packaging/icons";
+    const std::string windowsFolder = argc > 3 ? argv[3] : "packaging/windows";
     IMG_Init(IMG_INIT_PNG);
     bool saved = drawMainAtlas().savePNG(folder + "/MainAtlas.png") &&
                  drawPlayerTrail().savePNG(folder + "/PlayerTrail.png") &&
@@ -421,6 +469,10 @@ int main(int argc, char** argv) {
         if (saved) {
             std::printf("Wrote %s to %s\n", name.c_str(), iconFolder.c_str());
         }
+    }
+    saved = saved && writeWindowsIcon(iconFolder, windowsFolder);
+    if (saved) {
+        std::printf("Wrote lunnet.ico to %s\n", windowsFolder.c_str());
     }
     IMG_Quit();
     return saved ? 0 : 1;
