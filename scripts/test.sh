@@ -55,6 +55,8 @@ runInOneProcess() {
 runWindows() {
     ./scripts/build-windows.sh Release -DLUNNET_WERROR=ON
     xvfb-run -a -s "-screen 0 1280x720x24 -noreset" ./tests/windows/smoke-test.sh build-windows
+    ./scripts/package-windows.sh -DLUNNET_WERROR=ON
+    xvfb-run -a -s "-screen 0 1280x720x24 -noreset" ./tests/windows/package-test.sh build-windows-package
 }
 
 sanitizers=()
