@@ -148,18 +148,25 @@ installDir=$profile/AppData/Local/Programs/Lunnet
 shortcut="$profile/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Lunnet.lnk"
 rm -rf "$installDir" "$shortcut"
 wine reg delete "$key" /f > /dev/null 2>&1 || true
-wine "$setup" /S > /dev/null 2>&1 || fail "the installer ended with $?"
-[ -f "$installDir/Lunnet.exe" ] || fail "no Lunnet.exe in $installDir after the installer"
-(cd "$installDir" && {
-    echo "Lunnet/"
-    find . -mindepth 1 -type d | sed 's|^\./\(.*\)|Lunnet/\1/|'
-    find . -type f | sed 's|^\./|Lunnet/|'
-}) | grep -vx "Lunnet/uninstall.exe" | LC_ALL=C sort > "$scratch/installed.txt"
-diff -u "$expected" "$scratch/installed.txt" > "$scratch/installed.diff" ||
-    fail "the installed files are not the zip's (- missing, + extra):
+checkInstalledFiles() {
+    [ -f "$installDir/Lunnet.exe" ] || fail "no Lunnet.exe in $installDir after the installer"
+    (cd "$installDir" && {
+        echo "Lunnet/"
+        find . -mindepth 1 -type d | sed 's|^\./\(.*\)|Lunnet/\1/|'
+        find . -type f | sed 's|^\./|Lunnet/|'
+    }) | grep -vx "Lunnet/uninstall.exe" | LC_ALL=C sort > "$scratch/installed.txt"
+    diff -u "$expected" "$scratch/installed.txt" > "$scratch/installed.diff" ||
+        fail "the installed files are not the zip's (- missing, + extra):
 $(cat "$scratch/installed.diff")"
-[ -f "$installDir/uninstall.exe" ] || fail "no uninstall.exe in $installDir"
+    [ -f "$installDir/uninstall.exe" ] || fail "no uninstall.exe in $installDir"
+}
+wine "$setup" /S > /dev/null 2>&1 || fail "the installer ended with $?"
+checkInstalledFiles
 pass "the installer puts the zip's files and uninstall.exe into AppData\\Local\\Programs\\Lunnet"
+# Installing again (an update) first removes the earlier files through their own uninstaller.
+wine "$setup" /S > /dev/null 2>&1 || fail "the installer, run a second time, ended with $?"
+checkInstalledFiles
+pass "installing over an installed Lunnet leaves the same files"
 
 [ -f "$shortcut" ] || fail "no Lunnet.lnk under Start Menu\\Programs: $(find "$profile" -name '*.lnk')"
 strings -e l "$shortcut" | grep -q 'Programs\\Lunnet\\Lunnet.exe' ||
