@@ -20,9 +20,10 @@ fail() {
     exit 1
 }
 
-# The packaging tools, installed from Debian as setup-deps.sh installs its packages.
+# The packaging tools (and unzip, which tests/windows/package-test.sh unpacks with), installed
+# from Debian as setup-deps.sh installs its packages.
 missing=()
-for p in zip nsis binutils-mingw-w64-x86-64; do
+for p in zip unzip nsis binutils-mingw-w64-x86-64; do
     if ! dpkg-query -W -f='${Status}' "$p" 2> /dev/null | grep -q "install ok installed"; then
         missing+=("$p")
     fi
