@@ -18,6 +18,7 @@
 
 #include "engine/helper/DebugLog.h"
 #include "engine/helper/FilePath.h"
+#include "engine/helper/NativeFile.h"
 #include "engine/helper/UTF8File.h"
 #include "src/music/ThrumvaleSounder.h"
 #include "tools/synth/SynthOptions.h"
@@ -201,7 +202,10 @@ int main(int argc, char** argv) {
         totalFrames = SynthOptions::frameAt(last + kTailSeconds);
     }
 
-    std::ofstream file(options.out, std::ios::binary | std::ios::trunc);
+    // Opened by its wide name: on Windows a narrow one is read in the ANSI code page.
+    std::wstring outName;
+    UTF8File::charToWstring(options.out, outName);
+    std::ofstream file(NativeFile::toPath(outName), std::ios::binary | std::ios::trunc);
     if (!file) {
         return usageError("cannot write '" + options.out + "': " + std::strerror(errno));
     }

@@ -8,9 +8,11 @@ ResourceRegistry::ResourceRegistry() {
 }
 
 std::shared_ptr<SoundFileLoader> ResourceRegistry::loadSoundFile(const std::wstring& path) {
-    const auto found = soundFileLoaders.find(FilePath(path).getExtension());
-    if (found == soundFileLoaders.end() || found->second == nullptr) {
-        return nullptr;
+    const FilePath file(path);
+    for (const auto& [extension, creator] : soundFileLoaders) {
+        if (creator != nullptr && file.hasExtension(extension)) {
+            return creator->create(path);
+        }
     }
-    return found->second->create(path);
+    return nullptr;
 }

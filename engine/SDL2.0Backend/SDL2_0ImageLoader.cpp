@@ -19,10 +19,13 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "engine/SDL2.0Backend/ImageHeader.h"
 #include "engine/helper/DebugLog.h"
+#include "engine/helper/FilePath.h"
+#include "engine/helper/NativeFile.h"
 #include "engine/helper/UTF8File.h"
 
 namespace {
@@ -164,6 +167,58 @@ SDL_Surface* decode(SDL_RWops* stream, const char* type) {
     return IMG_LoadTyped_RW(stream, 1, type);
 }
 
+// An SDL stream over a file opened by its wide name, like every file the program opens. The
+// stream owns the file and closes it with itself; null when the file cannot be opened.
+SDL_RWops* openFileStream(const std::wstring& path) {
+    std::FILE* file = NativeFile::open(path, "rb");
+    if (file == nullptr) {
+        return nullptr;
+    }
+    SDL_RWops* stream = SDL_AllocRW();
+    if (stream == nullptr) {
+        std::fclose(file);
+        return nullptr;
+    }
+    stream->type = SDL_RWOPS_UNKNOWN;
+    stream->hidden.unknown.data1 = file;
+    stream->size = [](SDL_RWops* context) -> Sint64 {
+        auto* f = static_cast<std::FILE*>(context->hidden.unknown.data1);
+        const std::int64_t here = NativeFile::tell(f);
+        if (here < 0 || !NativeFile::seek(f, 0, SEEK_END)) {
+            return -1;
+        }
+        const std::int64_t size = NativeFile::tell(f);
+        return NativeFile::seek(f, here, SEEK_SET) ? size : -1;
+    };
+    stream->seek = [](SDL_RWops* context, Sint64 offset, int whence) -> Sint64 {
+        auto* f = static_cast<std::FILE*>(context->hidden.unknown.data1);
+        // SDL's RW_SEEK_* are the C library's SEEK_* values.
+        if (!NativeFile::seek(f, offset, whence)) {
+            return SDL_SetError("Could not seek in the image file");
+        }
+        return NativeFile::tell(f);
+    };
+    stream->read = [](SDL_RWops* context, void* buffer, size_t size, size_t count) -> size_t {
+        auto* f = static_cast<std::FILE*>(context->hidden.unknown.data1);
+        const size_t got = std::fread(buffer, size, count, f);
+        if (got == 0 && std::ferror(f) != 0) {
+            SDL_SetError("Could not read the image file");
+        }
+        return got;
+    };
+    stream->write = [](SDL_RWops* /*context*/, const void* /*buffer*/, size_t /*size*/,
+                       size_t /*count*/) -> size_t {
+        SDL_SetError("The image file is open for reading");
+        return 0;
+    };
+    stream->close = [](SDL_RWops* context) -> int {
+        const int result = std::fclose(static_cast<std::FILE*>(context->hidden.unknown.data1));
+        SDL_FreeRW(context);
+        return result == 0 ? 0 : SDL_SetError("Could not close the image file");
+    };
+    return stream;
+}
+
 bool isLargerThanTextures(const LoadedImage& image) {
     return image.width > kLargestTextureSide || image.height > kLargestTextureSide;
 }
@@ -171,14 +226,17 @@ bool isLargerThanTextures(const LoadedImage& image) {
 }  // namespace
 
 LoadedImage SDL2_0ImageLoader::loadFromFile(const std::wstring& path) {
-    std::string utf8Path;
-    UTF8File::wstringToChar(path, utf8Path);
-    SDL_RWops* stream = SDL_RWFromFile(utf8Path.c_str(), "rb");
+    SDL_RWops* stream = openFileStream(path);
     LOG(L"SDL2.0ImageLoader: Loading image from file: " << path);
 
-    // The extension is SDL_image's hint for formats without a signature (TGA), as IMG_Load uses it.
-    const size_t dot = utf8Path.find_last_of('.');
-    const std::string extension = dot == std::string::npos ? std::string() : utf8Path.substr(dot + 1);
+    // The extension is SDL_image's hint for formats without a signature (TGA), as IMG_Load uses
+    // it; SDL_image compares it ignoring case.
+    const std::wstring wideName = FilePath(path).getFileName();
+    const size_t dot = wideName.rfind(L'.');
+    std::string extension;
+    if (dot != std::wstring::npos && dot + 1 < wideName.size()) {
+        UTF8File::wstringToChar(wideName.substr(dot + 1), extension);
+    }
     LoadedImage image =
         convertSurface(decode(stream, extension.c_str()), L"SDL2.0ImageLoader: Image loaded from file.",
                        L"SDL2.0ImageLoader: Could not load image from file.");

@@ -36,7 +36,7 @@ public:
     FontAtlas(const FontAtlas&) = delete;
     FontAtlas& operator=(const FontAtlas&) = delete;
 
-    // Renders `character`, places it in the atlas and adds an entry and (unless the character
+    // Renders `character` (a whole code point), places it in the atlas and adds an entry and (unless the character
     // already has some) its metrics to `glyphs`. The atlas's own image is not changed; the
     // caller gets the glyph's pixels (RGBA, rows from the top, from new[], the caller's to
     // delete[]) and puts them into its texture:
@@ -46,7 +46,7 @@ public:
     //    that new image.
     // On failure (logged) entry and pixels are null and width and height 0. `entry` points
     // into `images` and stays valid until the next call.
-    virtual void loadMissingGlyph(wchar_t character, GlyphMap& glyphs, TextureAtlasEntry*& entry,
+    virtual void loadMissingGlyph(char32_t character, GlyphMap& glyphs, TextureAtlasEntry*& entry,
                                   unsigned char*& pixels, int& width, int& height, bool& fullUpdate) = 0;
     // Side length of the square atlas image in pixels; 0 when creation failed.
     virtual int getAtlasSize() = 0;

@@ -4,11 +4,15 @@
 #include FT_FREETYPE_H
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <limits>
 
+#include "engine/helper/CodePoints.h"
 #include "engine/helper/DebugLog.h"
 #include "engine/helper/FilePath.h"
-#include "engine/helper/UTF8File.h"
+#include "engine/helper/NativeFile.h"
 
 namespace {
 
@@ -131,12 +135,62 @@ FreetypeFontAtlas::~FreetypeFontAtlas() {
     }
 }
 
+FT_Error FreetypeFontAtlas::openFace(const std::wstring& path) {
+    // FT_New_Face takes a narrow name, which Windows reads in the ANSI code page: the file is
+    // opened here by its wide name and read through a stream that works as FreeType's own
+    // file stream does, so every font reads and fails alike.
+    std::FILE* file = NativeFile::open(path, "rb");
+    std::int64_t size = -1;
+    if (file != nullptr && NativeFile::seek(file, 0, SEEK_END)) {
+        size = NativeFile::tell(file);
+    }
+    if (file == nullptr || size < 0 || static_cast<std::uint64_t>(size) > std::numeric_limits<unsigned long>::max() ||
+        !NativeFile::seek(file, 0, SEEK_SET)) {
+        if (file != nullptr) {
+            std::fclose(file);
+        }
+        return FT_Err_Cannot_Open_Resource;
+    }
+    fontStream = std::make_unique<FT_StreamRec>();
+    fontStream->size = static_cast<unsigned long>(size);
+    fontStream->descriptor.pointer = file;
+    fontStream->read = [](FT_Stream stream, unsigned long offset, unsigned char* buffer,
+                          unsigned long count) -> unsigned long {
+        auto* source = static_cast<std::FILE*>(stream->descriptor.pointer);
+        // A call without bytes is a seek: 0 for success.
+        if (count == 0 && offset > stream->size) {
+            return 1;
+        }
+        if (stream->pos != offset && !NativeFile::seek(source, static_cast<std::int64_t>(offset), SEEK_SET)) {
+            return count == 0 ? 1 : 0;
+        }
+        return static_cast<unsigned long>(std::fread(buffer, 1, count, source));
+    };
+    fontStream->close = [](FT_Stream stream) {
+        if (stream->descriptor.pointer != nullptr) {
+            std::fclose(static_cast<std::FILE*>(stream->descriptor.pointer));
+            stream->descriptor.pointer = nullptr;
+        }
+    };
+    FT_Open_Args args{};
+    args.flags = FT_OPEN_STREAM;
+    args.stream = fontStream.get();
+    const FT_Error error = FT_Open_Face(freetype ? freetype->getLibrary() : nullptr, &args, 0, &face);
+    if (error == 0) {
+        return 0;
+    }
+    // A failed open closes the stream, except when it fails before using it (no library).
+    fontStream->close(fontStream.get());
+    // Opened by name, FreeType ends its search of a file that no driver takes by looking for a
+    // Mac resource fork beside it, and says Unknown_File_Format; a stream has no name to look
+    // beside, so data too short for any format ends at the read past its end instead.
+    return error == FT_Err_Invalid_Stream_Operation ? FT_Err_Unknown_File_Format : error;
+}
+
 bool FreetypeFontAtlas::build(const std::wstring& path, float size, GlyphMap& glyphs) {
     const std::wstring baseName = FilePath(path).getBaseName();
 
-    std::string utf8Path;
-    UTF8File::wstringToChar(path, utf8Path);
-    FT_Error error = FT_New_Face(freetype ? freetype->getLibrary() : nullptr, utf8Path.c_str(), 0, &face);
+    FT_Error error = openFace(path);
     if (error != 0) {
         face = nullptr;
         if (error == FT_Err_Unknown_File_Format) {
@@ -163,9 +217,9 @@ bool FreetypeFontAtlas::build(const std::wstring& path, float size, GlyphMap& gl
 
     int cellWidth = 0;
     cellHeight = 0;
-    for (const wchar_t character : kCharacterSet) {
+    for (const char32_t character : WideCodePoints(kCharacterSet)) {
         if (FT_Load_Char(face, static_cast<FT_ULong>(character), FT_LOAD_DEFAULT) != 0) {
-            LOG(L"FreetypeFontAtlas: Could not load char: " << character);
+            LOG(L"FreetypeFontAtlas: Could not load char: " << WideCodePoints::encode(character));
         }
         const CellMeasure glyph = measure(face->glyph);
         cellWidth = std::max(cellWidth, std::max(glyph.advance, glyph.width) + 1);
@@ -199,13 +253,13 @@ bool FreetypeFontAtlas::build(const std::wstring& path, float size, GlyphMap& gl
     int x = 0;
     int y = 0;
     for (size_t i = 0; i < kCharacterSet.size(); ++i) {
-        const wchar_t character = kCharacterSet[i];
+        const auto character = static_cast<char32_t>(kCharacterSet[i]);
         FT_Load_Char(face, static_cast<FT_ULong>(character), FT_LOAD_RENDER);
         copyCoverage(face->glyph->bitmap, pixels.get(), atlasSize, atlasSize, x, y);
 
         const CellMeasure glyph = measure(face->glyph);
         TextureAtlasEntry& entry = entries[i];
-        entry.name = fontName + character;
+        entry.name = fontName + WideCodePoints::encode(character);
         entry.atlasName = baseName;
         entry.x = static_cast<float>(x) / static_cast<float>(atlasSize);
         entry.y = static_cast<float>(y) / static_cast<float>(atlasSize);
@@ -228,9 +282,10 @@ bool FreetypeFontAtlas::build(const std::wstring& path, float size, GlyphMap& gl
     return true;
 }
 
-void FreetypeFontAtlas::loadMissingGlyph(wchar_t character, GlyphMap& glyphs, TextureAtlasEntry*& entry,
+void FreetypeFontAtlas::loadMissingGlyph(char32_t character, GlyphMap& glyphs, TextureAtlasEntry*& entry,
                                          unsigned char*& pixels, int& width, int& height, bool& fullUpdate) {
-    LOG(L"FreetypeFontAtlas: Loading missing glyph: " << character);
+    const std::wstring text = WideCodePoints::encode(character);
+    LOG(L"FreetypeFontAtlas: Loading missing glyph: " << text);
     entry = nullptr;
     pixels = nullptr;
     width = 0;
@@ -239,7 +294,7 @@ void FreetypeFontAtlas::loadMissingGlyph(wchar_t character, GlyphMap& glyphs, Te
 
     if (face == nullptr || atlasSize <= 0 ||
         FT_Load_Char(face, static_cast<FT_ULong>(character), FT_LOAD_DEFAULT) != 0) {
-        LOG(L"FreetypeFontAtlas: Could not load char: " << character);
+        LOG(L"FreetypeFontAtlas: Could not load char: " << text);
         return;
     }
 
@@ -280,7 +335,7 @@ void FreetypeFontAtlas::loadMissingGlyph(wchar_t character, GlyphMap& glyphs, Te
     }
 
     TextureAtlasEntry added;
-    added.name = fontName + character;
+    added.name = fontName + text;
     added.atlasName = fontName;
     added.x = glyphX / static_cast<float>(side);
     added.y = glyphY / static_cast<float>(side);
@@ -295,10 +350,10 @@ void FreetypeFontAtlas::loadMissingGlyph(wchar_t character, GlyphMap& glyphs, Te
     LOG(L"FreetypeFontAtlas: Missing glyph loaded.");
 }
 
-void FreetypeFontAtlas::insertMetrics(wchar_t character, GlyphMap& glyphs) const {
+void FreetypeFontAtlas::insertMetrics(char32_t character, GlyphMap& glyphs) const {
     const FT_GlyphSlot slot = face->glyph;
     GlyphMetrics metrics;
-    metrics.entryName = fontName + character;
+    metrics.entryName = fontName + WideCodePoints::encode(character);
     metrics.width = static_cast<float>(slot->metrics.width) / 64.0f;
     metrics.bearingX = static_cast<float>(slot->metrics.horiBearingX) / 64.0f;
     metrics.advance = static_cast<float>(slot->advance.x) / 64.0f;

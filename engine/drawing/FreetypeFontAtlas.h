@@ -9,6 +9,7 @@
 // FreeType's handles, declared here so that users of the atlas need no FreeType headers.
 struct FT_LibraryRec_;
 struct FT_FaceRec_;
+struct FT_StreamRec_;
 
 // The program's FreeType library: made by the first atlas creation, released when the program
 // exits and the last atlas is gone (every atlas keeps a reference, so its face is closed
@@ -55,7 +56,7 @@ public:
     FreetypeFontAtlas(const std::wstring& path, float size, GlyphMap& glyphs, const std::wstring& fontName);
     ~FreetypeFontAtlas() override;
 
-    void loadMissingGlyph(wchar_t character, GlyphMap& glyphs, TextureAtlasEntry*& entry,
+    void loadMissingGlyph(char32_t character, GlyphMap& glyphs, TextureAtlasEntry*& entry,
                           unsigned char*& pixels, int& width, int& height, bool& fullUpdate) override;
     int getAtlasSize() override { return atlasSize; }
 
@@ -63,13 +64,18 @@ public:
     [[nodiscard]] int getCellHeight() const { return cellHeight; }
 
 private:
+    // Opens the face of the font file by its wide name; FreeType's error code.
+    int openFace(const std::wstring& path);
     // Opens the face, sets its size, measures and renders the set; false leaves the atlas empty.
     bool build(const std::wstring& path, float size, GlyphMap& glyphs);
     // Adds the character's metrics from the face's glyph slot, which holds its rendered glyph.
-    void insertMetrics(wchar_t character, GlyphMap& glyphs) const;
+    void insertMetrics(char32_t character, GlyphMap& glyphs) const;
     void updateEntryView();
 
     std::wstring fontName;
+    // FreeType reads the face through this stream over the font file, opened by its wide
+    // name; the face closes the file, the record lives as long as the atlas.
+    std::unique_ptr<FT_StreamRec_> fontStream;
     // Keeps the library alive while the face is open.
     std::shared_ptr<FreetypeSingleton> freetype;
     FT_FaceRec_* face = nullptr;

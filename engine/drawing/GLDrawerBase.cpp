@@ -12,6 +12,7 @@
 #include "engine/drawing/DrawingArea.h"
 #include "engine/drawing/FreetypeFontAtlas.h"
 #include "engine/drawing/TextureAtlas.h"
+#include "engine/helper/CodePoints.h"
 #include "engine/helper/DebugLog.h"
 #include "engine/helper/UTF8File.h"
 
@@ -601,9 +602,10 @@ void GLDrawerBase::releaseFont(const std::wstring& fontName) {
     LOG(rendererName << L": Font " << fontName << L" released.");
 }
 
-GlyphMap::iterator GLDrawerBase::onMissingGlyph(wchar_t character, GlyphMap& glyphs,
+GlyphMap::iterator GLDrawerBase::onMissingGlyph(char32_t character, GlyphMap& glyphs,
                                                 const std::wstring& fontName) {
-    LOG(rendererName << L": Loading missing glyph " << character << L" to font " << fontName);
+    const std::wstring text = WideCodePoints::encode(character);
+    LOG(rendererName << L": Loading missing glyph " << text << L" to font " << fontName);
     auto found = fonts.find(fontName);
     TextureAtlasEntry* entry = nullptr;
     unsigned char* rawPixels = nullptr;
@@ -616,7 +618,7 @@ GlyphMap::iterator GLDrawerBase::onMissingGlyph(wchar_t character, GlyphMap& gly
     // Ours from here on, on every path.
     const std::unique_ptr<unsigned char[]> pixels(rawPixels);
     if (entry == nullptr || pixels == nullptr) {
-        LOG(rendererName << L": Could not load missing glyph: " << character << L" for font: " << fontName);
+        LOG(rendererName << L": Could not load missing glyph: " << text << L" for font: " << fontName);
         return glyphs.end();
     }
     DrawerFont& font = found->second;

@@ -94,7 +94,7 @@ public:
 
     // Renders a character the font's atlas lacks into the font's texture (a new texture when
     // the atlas is full) and registers its image; called by TextLayout::layout.
-    GlyphMap::iterator onMissingGlyph(wchar_t character, GlyphMap& glyphs,
+    GlyphMap::iterator onMissingGlyph(char32_t character, GlyphMap& glyphs,
                                       const std::wstring& fontName) override;
 
 protected:

@@ -20,6 +20,7 @@ struct GlyphMetrics {
     float lineHeight = 0.0f;
 };
 
-// One font's glyphs by character, owned by the renderer. Entries are only ever added, never
+// One font's glyphs by code point (a whole character, also one above U+FFFF that a UTF-16
+// string holds as a surrogate pair), owned by the renderer. Entries are only ever added, never
 // overwritten, so iterators into the map stay valid while glyphs are loaded on demand.
-using GlyphMap = std::map<wchar_t, GlyphMetrics>;
+using GlyphMap = std::map<char32_t, GlyphMetrics>;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/helper/NativeFile.h"
 #include "engine/helper/UTF8File.h"
 
 namespace {
@@ -91,10 +92,8 @@ bool PngWriter::write(const std::wstring& path, const std::vector<unsigned char>
             const_cast<png_bytep>(rgb.data() + static_cast<size_t>(source) * stride);
     }
 
-    std::string target;
-    UTF8File::wstringToChar(path, target);
-    const std::string partial = target + ".part";
-    std::FILE* file = std::fopen(partial.c_str(), "wb");
+    const std::wstring partial = path + L".part";
+    std::FILE* file = NativeFile::open(partial, "wb");
     if (file == nullptr) {
         return failed(L"cannot open " + path + L".part: " + widen(std::strerror(errno)));
     }
@@ -105,12 +104,12 @@ bool PngWriter::write(const std::wstring& path, const std::vector<unsigned char>
         written = false;
         error = std::strerror(errno);
     }
-    if (written && std::rename(partial.c_str(), target.c_str()) != 0) {
+    if (written && !NativeFile::replace(partial, path)) {
         written = false;
         error = std::strerror(errno);
     }
     if (!written) {
-        std::remove(partial.c_str());
+        NativeFile::remove(partial);
         return failed(widen(error));
     }
     return true;

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "engine/helper/CodePoints.h"
+
 TextLayout& TextLayout::layout(const std::wstring& text, GlyphMap& glyphMap, float maxWidth, float scale,
                                int alignment, const std::wstring& fontName, MissingGlyphCallback* callback) {
     glyphs.clear();
@@ -21,11 +23,13 @@ TextLayout& TextLayout::layout(const std::wstring& text, GlyphMap& glyphMap, flo
 
     std::size_t i = 0;
     while (i < text.size()) {
-        const wchar_t character = text[i];
-        if (character == L'\n') {
+        // The unit after the character: a surrogate pair is one character.
+        std::size_t next = i;
+        const char32_t character = WideCodePoints::decode(text.data(), text.size(), next);
+        if (character == U'\n') {
             const float lineHeight = glyphMap.empty() ? 0.0f : glyphMap.begin()->second.lineHeight;
             endLine(lineHeight);
-            ++i;
+            i = next;
             continue;
         }
 
@@ -34,7 +38,7 @@ TextLayout& TextLayout::layout(const std::wstring& text, GlyphMap& glyphMap, flo
             found = callback->onMissingGlyph(character, glyphMap, fontName);
         }
         if (found == glyphMap.end()) {
-            ++i;
+            i = next;
             continue;
         }
         const GlyphMetrics& glyph = found->second;
@@ -42,7 +46,7 @@ TextLayout& TextLayout::layout(const std::wstring& text, GlyphMap& glyphMap, flo
 
         if (penX + advance > maxWidth) {
             std::size_t space = line.size();
-            while (space > 0 && line[space - 1].character != L' ') {
+            while (space > 0 && line[space - 1].character != U' ') {
                 --space;
             }
             if (space > 0) {
@@ -71,11 +75,11 @@ TextLayout& TextLayout::layout(const std::wstring& text, GlyphMap& glyphMap, flo
             }
             // Too narrow for two glyphs. A space is where the line breaks, so it is dropped; a
             // glyph after another starts the next line; a glyph on an empty line stays there.
-            if (character == L' ') {
+            if (character == U' ') {
                 if (!line.empty()) {
                     endLine(glyph.lineHeight);
                 }
-                ++i;
+                i = next;
                 continue;
             }
             if (!line.empty()) {
@@ -88,7 +92,7 @@ TextLayout& TextLayout::layout(const std::wstring& text, GlyphMap& glyphMap, flo
             {glyph.entryName, penX + scale * glyph.bearingX, lineY - scale * glyph.top, advance, character});
         lineSource.push_back(i);
         penX += advance;
-        ++i;
+        i = next;
     }
     if (!line.empty()) {
         alignLine(line, maxWidth, penX, alignment);

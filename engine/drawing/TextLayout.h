@@ -16,7 +16,8 @@ struct LayoutGlyph {
     float y = 0.0f;
     // Horizontal advance, already multiplied by the layout's scale.
     float advance = 0.0f;
-    wchar_t character = 0;
+    // The code point drawn.
+    char32_t character = 0;
 };
 
 // A text laid out into positioned glyphs, line after line, with word wrap and alignment. The
@@ -28,10 +29,10 @@ public:
     class MissingGlyphCallback {
     public:
         virtual ~MissingGlyphCallback() = default;
-        // Renders `character` of the font `fontName` into its atlas and adds its metrics to
+        // Renders `character` (a whole code point) of the font `fontName` into its atlas and adds its metrics to
         // `glyphs`; returns their position in `glyphs`, or glyphs.end() when it cannot be
         // loaded (the layout then leaves the character out).
-        virtual GlyphMap::iterator onMissingGlyph(wchar_t character, GlyphMap& glyphs,
+        virtual GlyphMap::iterator onMissingGlyph(char32_t character, GlyphMap& glyphs,
                                                   const std::wstring& fontName) = 0;
     };
 
@@ -47,7 +48,8 @@ public:
     // When the line holds neither a space nor two glyphs (maxWidth narrower than two glyphs),
     // a space that does not fit is dropped, another glyph starts the next line, or is placed
     // anyway when the line is empty. Every other character with a glyph is placed, and the
-    // layout always ends.
+    // layout always ends. A surrogate pair is one character with one glyph; an unpaired
+    // surrogate is laid out as U+FFFD.
     TextLayout& layout(const std::wstring& text, GlyphMap& glyphs, float maxWidth, float scale, int alignment,
                        const std::wstring& fontName, MissingGlyphCallback* callback);
 

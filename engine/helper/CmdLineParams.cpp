@@ -11,6 +11,7 @@
 #include "engine/helper/DebugLog.h"
 #include "engine/helper/FilePath.h"
 #include "engine/helper/GameInfo.h"
+#include "engine/helper/NativeFile.h"
 #include "engine/helper/UTF8File.h"
 
 namespace {
@@ -37,10 +38,8 @@ void CmdLineParams::addParam(const std::wstring& name, const std::wstring& longF
 void CmdLineParams::parse() {
     configPath = ConfigFile::defaultPath();
     configBefore.reset();
-    std::string narrowPath;
-    UTF8File::wstringToChar(configPath, narrowPath);
     if (FilePath(configPath).exists()) {
-        std::ifstream in(narrowPath, std::ios::binary);
+        std::ifstream in(NativeFile::toPath(configPath), std::ios::binary);
         configBefore.emplace(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
 
@@ -99,14 +98,12 @@ void CmdLineParams::revertConfigFile() {
     if (configPath.empty()) {
         return;
     }
-    std::string narrowPath;
-    UTF8File::wstringToChar(configPath, narrowPath);
     if (!configBefore) {
-        std::remove(narrowPath.c_str());
+        NativeFile::remove(configPath);
         LOG(L"CmdLineParams: Start-up failed; removed the new settings file " << configPath);
         return;
     }
-    std::ofstream out(narrowPath, std::ios::binary | std::ios::trunc);
+    std::ofstream out(NativeFile::toPath(configPath), std::ios::binary | std::ios::trunc);
     out.write(configBefore->data(), static_cast<std::streamsize>(configBefore->size()));
     out.close();
     if (out.fail()) {

@@ -11,7 +11,7 @@ namespace {
 
 // Keys read from the file can be long; the log names them by their start.
 std::wstring forLog(const std::wstring& key) {
-    return key.size() <= 40 ? key : key.substr(0, 40) + L"...";
+    return DebugLog::shortened(key, 40);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <ctime>
 
+#include "engine/helper/CodePoints.h"
 #include "engine/helper/FilePath.h"
 
 DebugLog& DebugLog::instance() {
@@ -13,6 +14,11 @@ DebugLog::DebugLog() {
     const long long seconds = static_cast<long long>(std::time(nullptr));
     file.setFilePath(
         FilePath::join(FilePath::getHomeDir(), L"QuorlDebugFile-" + std::to_wstring(seconds) + L".txt"));
+}
+
+std::wstring DebugLog::shortened(const std::wstring& text, size_t maxCharacters) {
+    const size_t units = WideCodePoints::prefixUnits(text, maxCharacters);
+    return units == text.size() ? text : text.substr(0, units) + L"...";
 }
 
 void DebugLog::write(const std::wstring& message, const char* sourceFile, int line) {

@@ -32,6 +32,11 @@ public:
         return !writing && ((enabled && !file.hasFailed()) || listener);
     }
 
+    // `text` cut after maxCharacters characters, with "..." after it when it was cut, for
+    // naming long input in a message. A surrogate pair counts as one character and is never
+    // split.
+    [[nodiscard]] static std::wstring shortened(const std::wstring& text, size_t maxCharacters);
+
     // One complete record: message, location line, empty line.
     void write(const std::wstring& message, const char* sourceFile, int line);
 

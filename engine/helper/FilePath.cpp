@@ -3,6 +3,7 @@
 #include "engine/helper/FilePath.h"
 
 #include <algorithm>
+#include <cwctype>
 #include <string>
 #include <vector>
 
@@ -111,3 +112,16 @@ std::wstring FilePath::getEntry(int index) const {
     }
     return join(path, toWide(names[static_cast<size_t>(index)]));
 }
+bool FilePath::hasExtension(const std::wstring& extension) const {
+    const std::wstring name = getFileName();
+    const size_t dot = name.rfind(L'.');
+    if (dot == std::wstring::npos || name.size() - dot - 1 != extension.size() || isDirectory()) {
+        return false;
+    }
+    const auto folded = [](wchar_t c) {
+        return namesIgnoreCase ? static_cast<wchar_t>(std::towupper(static_cast<wint_t>(c))) : c;
+    };
+    return std::equal(extension.begin(), extension.end(), name.begin() + static_cast<std::ptrdiff_t>(dot + 1),
+                      [&](wchar_t a, wchar_t b) { return folded(a) == folded(b); });
+}
+

@@ -9,8 +9,11 @@ class FilePath {
 public:
 #ifdef _WIN32
     static constexpr wchar_t separator = L'\\';
+    // Whether the file system takes names that differ only in case for the same file.
+    static constexpr bool namesIgnoreCase = true;
 #else
     static constexpr wchar_t separator = L'/';
+    static constexpr bool namesIgnoreCase = false;
 #endif
 
     FilePath() = default;
@@ -50,6 +53,10 @@ public:
     [[nodiscard]] std::wstring getEntry(int index) const;
     [[nodiscard]] std::vector<std::wstring> getEntries() const;
 
+    // Whether the file name ends in "." + extension (`extension` without its dot), ignoring
+    // case where the file system does (Windows: "PITCHES.TXT" is a .txt file) and exactly
+    // elsewhere. False for a folder, as getExtension gives nothing for one.
+    [[nodiscard]] bool hasExtension(const std::wstring& extension) const;
     [[nodiscard]] const std::wstring& getPath() const {
         return path;
     }

@@ -2,91 +2,21 @@
 
 #include <cstring>
 #include <limits>
+#include <string_view>
 
+#include "engine/helper/CodePoints.h"
 #include "engine/helper/DebugLog.h"
 #include "engine/helper/FilePath.h"
+#include "engine/helper/NativeFile.h"
 
 namespace {
 
-constexpr char32_t kReplacement = 0xFFFD;
 constexpr unsigned char kByteOrderMark[3] = {0xEF, 0xBB, 0xBF};
-
-void appendUtf8(char32_t c, std::string& out) {
-    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
-        c = kReplacement;
-    }
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
-// Decodes one UTF-8 sequence starting at bytes[i], advancing i. Malformed, overlong and
-// surrogate sequences give U+FFFD and consume the longest valid prefix (at least one byte),
-// as the WHATWG and Unicode "maximal subpart" practice does.
-char32_t decodeUtf8(const unsigned char* bytes, size_t length, size_t& i) {
-    const unsigned char lead = bytes[i++];
-    if (lead < 0x80) {
-        return lead;
-    }
-    int continuation;
-    char32_t c;
-    unsigned char lower = 0x80;
-    unsigned char upper = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        continuation = 1;
-        c = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        continuation = 2;
-        c = lead & 0x0F;
-        if (lead == 0xE0) {
-            lower = 0xA0;
-        }
-        if (lead == 0xED) {
-            upper = 0x9F;
-        }
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        continuation = 3;
-        c = lead & 0x07;
-        if (lead == 0xF0) {
-            lower = 0x90;
-        }
-        if (lead == 0xF4) {
-            upper = 0x8F;
-        }
-    } else {
-        return kReplacement;
-    }
-    for (int k = 0; k < continuation; ++k) {
-        if (i >= length || bytes[i] < lower || bytes[i] > upper) {
-            return kReplacement;
-        }
-        c = (c << 6) | (bytes[i++] & 0x3F);
-        lower = 0x80;
-        upper = 0xBF;
-    }
-    return c;
-}
 
 }  // namespace
 
 void UTF8File::wstringToChar(const std::wstring& in, std::string& out) {
-    std::string converted;
-    converted.reserve(in.size());
-    for (wchar_t c : in) {
-        appendUtf8(static_cast<char32_t>(c), converted);
-    }
+    std::string converted = WideCodePoints::toUtf8(in);
     if (converted.empty()) {
         LOG(L"UTF8File: wstringToChar(); string is empty");
         return;
@@ -95,15 +25,7 @@ void UTF8File::wstringToChar(const std::wstring& in, std::string& out) {
 }
 
 void UTF8File::charToWstring(const char* in, std::wstring& out) {
-    const size_t length = in == nullptr ? 0 : std::strlen(in);
-    const auto* bytes = reinterpret_cast<const unsigned char*>(in);
-    std::wstring converted;
-    converted.reserve(length);
-    size_t i = 0;
-    while (i < length) {
-        converted += static_cast<wchar_t>(decodeUtf8(bytes, length, i));
-    }
-    out = std::move(converted);
+    out = in == nullptr ? std::wstring() : WideCodePoints::fromUtf8(std::string_view(in, std::strlen(in)));
 }
 
 void UTF8File::charToWstring(const std::string& in, std::wstring& out) {
@@ -137,16 +59,17 @@ void UTF8File::initStream(Direction direction) {
     }
     checkParentDir();
 
-    std::string narrowPath;
-    wstringToChar(filePath, narrowPath);
-    if (narrowPath.empty()) {
+    // The file opens by its wide name; the conversion only logs an empty one.
+    std::string utf8Path;
+    wstringToChar(filePath, utf8Path);
+    if (utf8Path.empty()) {
         failed = true;
         LOG(L"UTF8File: initStream(), filePath is empty");
         return;
     }
 
     if (direction == Direction::Read) {
-        stream.open(narrowPath, std::ios::in | std::ios::binary);
+        stream.open(NativeFile::toPath(filePath), std::ios::in | std::ios::binary);
         if (stream.is_open()) {
             char head[3] = {};
             stream.read(head, 3);
@@ -156,7 +79,7 @@ void UTF8File::initStream(Direction direction) {
             }
         }
     } else {
-        stream.open(narrowPath, std::ios::out | std::ios::trunc | std::ios::binary);
+        stream.open(NativeFile::toPath(filePath), std::ios::out | std::ios::trunc | std::ios::binary);
         if (stream.is_open()) {
             stream.write(reinterpret_cast<const char*>(kByteOrderMark), 3);
         }
@@ -185,20 +108,7 @@ void UTF8File::write(const std::wstring& text, bool flush) {
 }
 
 size_t UTF8File::utf8Size(const std::wstring& text) {
-    size_t bytes = 0;
-    for (wchar_t c : text) {
-        const auto code = static_cast<char32_t>(c);
-        if (code < 0x80) {
-            bytes += 1;
-        } else if (code < 0x800) {
-            bytes += 2;
-        } else if (code < 0x10000 || code > 0x10FFFF) {
-            bytes += 3;  // code points UTF-8 cannot carry are written as U+FFFD
-        } else {
-            bytes += 4;
-        }
-    }
-    return bytes;
+    return WideCodePoints::utf8Size(text);
 }
 
 bool UTF8File::readsBackAsOneLine(const std::wstring& line) {

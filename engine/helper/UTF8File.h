@@ -18,13 +18,16 @@ public:
     UTF8File(const UTF8File&) = delete;
     UTF8File& operator=(const UTF8File&) = delete;
 
-    // Whole string, embedded zeros included. Code points that UTF-8 cannot carry become
-    // U+FFFD. An empty result leaves `out` unchanged and logs.
+    // Whole string, embedded zeros included; a surrogate pair is one code point. Unpaired
+    // surrogates and values that are no code point become U+FFFD. An empty result leaves
+    // `out` unchanged and logs.
     static void wstringToChar(const std::wstring& in, std::string& out);
-    // Up to the first zero byte. Invalid bytes become U+FFFD.
+    // Up to the first zero byte. Invalid bytes become U+FFFD; a code point above U+FFFF
+    // becomes a surrogate pair where wchar_t has 16 bits.
     static void charToWstring(const std::string& in, std::wstring& out);
     static void charToWstring(const char* in, std::wstring& out);
-    // Bytes the text takes in UTF-8, as wstringToChar and write produce it.
+    // Bytes the text takes in UTF-8, as wstringToChar and write produce it (a surrogate pair
+    // takes four).
     [[nodiscard]] static size_t utf8Size(const std::wstring& text);
     // Whether this text, written as one line, reads back as the same line: no line feed or
     // zero character in it, no carriage return at its end, and at most kMaxLineBytes in UTF-8.

@@ -5,10 +5,39 @@
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdio>
 
 #include "engine/helper/DebugLog.h"
 #include "engine/helper/FilePath.h"
-#include "engine/helper/UTF8File.h"
+#include "engine/helper/NativeFile.h"
+
+namespace {
+
+// libvorbisfile reads through these from a FILE* opened by the file's wide name; its own
+// ov_fopen takes a narrow name. Seeks are 64-bit, so files past 2 GiB decode everywhere.
+size_t readFile(void* buffer, size_t size, size_t count, void* source) {
+    return std::fread(buffer, size, count, static_cast<std::FILE*>(source));
+}
+
+int seekFile(void* source, ogg_int64_t offset, int origin) {
+    return NativeFile::seek(static_cast<std::FILE*>(source), offset, origin) ? 0 : -1;
+}
+
+int closeFile(void* source) {
+    return std::fclose(static_cast<std::FILE*>(source));
+}
+
+long tellFile(void* source) {
+    // The callback's type is libvorbisfile's; a position beyond long (32 bits on Windows) is
+    // reported as a failure rather than wrapped.
+    const std::int64_t position = NativeFile::tell(static_cast<std::FILE*>(source));
+    return position <= LONG_MAX ? static_cast<long>(position) : -1;
+}
+
+constexpr ov_callbacks kFileCallbacks = {readFile, seekFile, closeFile, tellFile};
+
+}  // namespace
 
 std::shared_ptr<SoundFileLoader> VorbisfileLoader::Creator::create(const std::wstring& path) {
     return std::make_shared<VorbisfileLoader>(path);
@@ -26,10 +55,15 @@ VorbisfileLoader::VorbisfileLoader(const std::wstring& path)
         return;
     }
 
-    std::string utf8Path;
-    UTF8File::wstringToChar(filePath, utf8Path);
+    std::FILE* file = NativeFile::open(filePath, "rb");
+    if (file == nullptr) {
+        LOG(L"VorbisfileLoader: Could not open file: " << filePath);
+        return;
+    }
     decoderUsed = true;
-    if (ov_fopen(utf8Path.c_str(), decoder.get()) != 0) {
+    if (ov_open_callbacks(file, decoder.get(), nullptr, 0, kFileCallbacks) != 0) {
+        // A failed open leaves the file to the caller (and ov_clear will not close it).
+        std::fclose(file);
         LOG(L"VorbisfileLoader: Could not open file: " << filePath);
         return;
     }

@@ -35,13 +35,13 @@ public:
 private:
     std::wstring filePath;
     // libvorbisfile's decoder state; zeroed when made, so that ov_clear is safe even when
-    // ov_fopen failed half-way.
+    // ov_open_callbacks failed half-way. It owns the open file once that call succeeded.
     std::unique_ptr<OggVorbis_File> decoder;
     // Frames in the first logical stream.
     int64_t length = 0;
     double sampleRate = 44100.0;
     int channels = 2;
     bool opened = false;
-    // ov_fopen was called on `decoder`; it is released with ov_clear then.
+    // ov_open_callbacks was called on `decoder`; it is released with ov_clear then.
     bool decoderUsed = false;
 };

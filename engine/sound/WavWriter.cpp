@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "engine/helper/NativeFile.h"
 #include "engine/helper/UTF8File.h"
 
 namespace {
@@ -50,17 +51,14 @@ bool WavWriter::open(const std::wstring& path, int sampleRate, int channelCount,
     dataBytes = 0;
     channels = channelCount < 1 ? 1 : channelCount;
 
-    std::string narrow;
-    UTF8File::wstringToChar(path, narrow);
     errno = 0;
-    file = std::fopen(narrow.c_str(), mustBeNew ? "wbx" : "wb");
+    file = mustBeNew ? NativeFile::createNew(path) : NativeFile::open(path, "wb");
     if (file == nullptr) {
         return fail("could not create the file");
     }
 
     unsigned char header[kHeaderBytes] = {};
     std::memcpy(header, "RIFF", 4);
-    putLE32(header + 4, static_cast<std::uint32_t>(kHeaderBytes - 8));
     std::memcpy(header + 8, "WAVEfmt ", 8);
     putLE32(header + 16, 16);  // the PCM format chunk's size
     putLE16(header + 20, 1);   // PCM
@@ -70,7 +68,7 @@ bool WavWriter::open(const std::wstring& path, int sampleRate, int channelCount,
     putLE16(header + 32, static_cast<std::uint16_t>(2 * channels));
     putLE16(header + 34, 16);
     std::memcpy(header + 36, "data", 4);
-    putLE32(header + 40, 0);
+    writeSizes(header, 0);
     if (std::fwrite(header, 1, sizeof header, file) != sizeof header || std::fflush(file) != 0) {
         return fail("could not write the header");
     }
@@ -104,20 +102,27 @@ bool WavWriter::write(const std::int16_t* samples, size_t count) {
     return true;
 }
 
+void WavWriter::writeSizes(unsigned char* header, std::uint64_t sampleBytes) {
+    const std::uint64_t data = sampleBytes < kMaxDataBytes ? sampleBytes : kMaxDataBytes;
+    putLE32(header + 4, static_cast<std::uint32_t>(data + kHeaderBytes - 8));
+    putLE32(header + 40, static_cast<std::uint32_t>(data));
+}
+
 bool WavWriter::writeHeaderSizes() {
-    unsigned char size[4];
     errno = 0;
     // Everything the header will claim reaches the system before the claim does.
     if (std::fflush(file) != 0) {
         return fail("could not write");
     }
-    putLE32(size, static_cast<std::uint32_t>(dataBytes + kHeaderBytes - 8));
-    if (std::fseek(file, 4, SEEK_SET) != 0 || std::fwrite(size, 1, 4, file) != 4) {
+    unsigned char header[kHeaderBytes] = {};
+    writeSizes(header, dataBytes);
+    // The seeks are 64-bit: past 2 GiB (three hours of stereo at 44.1 kHz) a 32-bit fseek fails
+    // on Windows, and the way back to the end must get there too.
+    if (!NativeFile::seek(file, 4, SEEK_SET) || std::fwrite(header + 4, 1, 4, file) != 4) {
         return fail("could not update the header");
     }
-    putLE32(size, static_cast<std::uint32_t>(dataBytes));
-    if (std::fseek(file, 40, SEEK_SET) != 0 || std::fwrite(size, 1, 4, file) != 4 ||
-        std::fseek(file, 0, SEEK_END) != 0 || std::fflush(file) != 0) {
+    if (!NativeFile::seek(file, 40, SEEK_SET) || std::fwrite(header + 40, 1, 4, file) != 4 ||
+        !NativeFile::seek(file, 0, SEEK_END) || std::fflush(file) != 0) {
         return fail("could not update the header");
     }
     return true;

@@ -16,8 +16,10 @@ public:
     WavWriter(const WavWriter&) = delete;
     WavWriter& operator=(const WavWriter&) = delete;
 
-    // Creates the file and writes the header. With `mustBeNew` an existing file is left alone
-    // and the call fails; otherwise it is replaced. False (with `error` set) on failure.
+    // Creates the file (by its wide name) and writes the header. With `mustBeNew` an existing
+    // file is left alone and the call fails, decided by the system in one step (an exclusive
+    // create), so a file made at the same moment by someone else is not replaced either;
+    // otherwise it is replaced. False (with `error` set) on failure.
     bool open(const std::wstring& path, int sampleRate, int channels, bool mustBeNew);
     // Appends interleaved samples. False on a write error (a full disk, say); the writer then
     // refuses further writes.
@@ -38,6 +40,11 @@ public:
     static constexpr size_t kHeaderBytes = 44;
     // The largest data chunk a RIFF size can describe: later samples are not written.
     static constexpr std::uint64_t kMaxDataBytes = 0xFFFFFFFFull - (kHeaderBytes - 8);
+
+    // Puts the RIFF size (at byte 4) and the data chunk's size (at byte 40) for `sampleBytes` of
+    // samples into a kHeaderBytes-long header, little-endian; sizes above kMaxDataBytes are
+    // written as that.
+    static void writeSizes(unsigned char* header, std::uint64_t sampleBytes);
 
 private:
     bool fail(const char* what);

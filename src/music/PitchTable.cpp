@@ -51,7 +51,7 @@ int PitchTable::loadDirectory(const std::wstring& directory) {
     int added = 0;
     for (const std::wstring& entry : folder.getEntries()) {
         const FilePath file(entry);
-        if (!file.exists() || file.getExtension() != L"txt") {
+        if (!file.exists() || !file.hasExtension(L"txt")) {
             continue;
         }
         if (loadFile(entry)) {

@@ -22,7 +22,8 @@ public:
     // A file value v is stored as v × kStoredScale.
     static constexpr float kStoredScale = 0.25f;
 
-    // Appends a column for every usable .txt file in `directory`; returns how many it added.
+    // Appends a column for every usable .txt file in `directory` (FilePath::hasExtension: also
+    // .TXT where the file system ignores case); returns how many it added.
     // A missing folder adds nothing and logs it.
     int loadDirectory(const std::wstring& directory);
     // Appends the file's values as a new column; false (and no column) when it cannot be

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
+#include "engine/helper/FilePath.h"
 
 // The game's own resources are its to add (AppSettings' tests).
 TEST(ResourceRegistry, StartsWithTheOggLoaderAlone) {
@@ -17,11 +18,12 @@ TEST(ResourceRegistry, StartsWithTheOggLoaderAlone) {
     ASSERT_EQ(registry.soundFileLoaders.count(L"ogg"), 1u);
 }
 
-TEST(ResourceRegistry, SoundFilesFindTheirLoaderByExactExtension) {
+// "tone.OGG" is an Ogg file where the file system ignores case (Windows), and only there.
+TEST(ResourceRegistry, SoundFilesFindTheirLoaderByExtensionAsTheFileSystemComparesNames) {
     ResourceRegistry registry;
     testsupport::TempDir dir;
     testsupport::writeBytes(dir / "tone.OGG", "not looked at");
-    EXPECT_EQ(registry.loadSoundFile((dir / "tone.OGG").wstring()), nullptr);
+    EXPECT_EQ(registry.loadSoundFile((dir / "tone.OGG").wstring()) != nullptr, FilePath::namesIgnoreCase);
     EXPECT_EQ(registry.loadSoundFile((dir / "tone.wav").wstring()), nullptr);
 
     testsupport::LogCapture log;

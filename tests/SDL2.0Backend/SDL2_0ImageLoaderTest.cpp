@@ -15,6 +15,7 @@
 #include <iostream>
 #include <string>
 #include <vector>
+#include "engine/helper/FilePath.h"
 
 #include "TestSupport.h"
 
@@ -602,6 +603,20 @@ TEST_F(SDL2_0ImageLoaderTest, LoadsOtherFormatsSDLImageReads) {
     EXPECT_EQ(image.width, 2u);
     EXPECT_EQ(image.height, 1u);
     EXPECT_EQ(pixelAt(image, 0, 0), (Pixel{0x10, 0x20, 0x30, 255}));
+// Opened by its wide name (a pictures folder named in any script); the extension that names a
+// format without a signature is read from that name too, in any case.
+TEST_F(SDL2_0ImageLoaderTest, LoadsAFileNamedOutsideAscii) {
+    const std::string tga = std::string("\0\0\x02\0\0\0\0\0\0\0\0\0\x01\0\x01\0\x18\x20", 18) +
+                            std::string("\x30\x20\x10", 3);
+    testsupport::writeBytes(dir.get() / std::filesystem::path(u8"Zo\u00EB \u5C71\u7530 \U0001F600.TGA"), tga);
+    const LoadedImage image =
+        SDL2_0ImageLoader().loadFromFile(FilePath::join(dir.wide(), L"Zo\u00EB \u5C71\u7530 \U0001F600.TGA"));
+    ASSERT_NE(image.pixels, nullptr);
+    EXPECT_EQ(image.width, 1u);
+    EXPECT_EQ(image.height, 1u);
+    EXPECT_EQ(pixelAt(image, 0, 0), (Pixel{0x10, 0x20, 0x30, 255}));
+}
+
     EXPECT_EQ(pixelAt(image, 1, 0), (Pixel{0x01, 0x02, 0x03, 255}));
 }
 

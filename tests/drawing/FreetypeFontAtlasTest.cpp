@@ -5,12 +5,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "TestSupport.h"
+#include "engine/helper/FilePath.h"
+#include "engine/helper/NativeFile.h"
 
 namespace freetypefontatlas {
 
@@ -91,7 +94,7 @@ protected:
         bool fullUpdate = false;
     };
 
-    static Missing loadMissing(FontAtlas& atlas, wchar_t character, GlyphMap& map) {
+    static Missing loadMissing(FontAtlas& atlas, char32_t character, GlyphMap& map) {
         Missing result;
         TextureAtlasEntry* entry = nullptr;
         unsigned char* pixels = nullptr;
@@ -109,6 +112,26 @@ protected:
 };
 
 using FreetypeFontAtlas = FreetypeFontAtlasFixture;
+
+// A font in a folder named outside ASCII (C:\Users\Zoë\...), and a character that a 16-bit
+// wchar_t holds as a surrogate pair: one glyph, keyed and named by the whole code point.
+TEST_F(FreetypeFontAtlas, LoadsAFontNamedOutsideAsciiAndGlyphsAboveTheBasicPlane) {
+    TempDir dir;
+    const std::wstring copy = FilePath::join(dir.wide(), L"Zo\u00EB \u5C71\u7530 \U0001F600.ttf");
+    ASSERT_TRUE(std::filesystem::copy_file(NativeFile::toPath(path), NativeFile::toPath(copy)));
+    path = copy;
+    std::shared_ptr<FontAtlas> atlas = create(24.0f);
+    ASSERT_GT(atlas->getAtlasSize(), 0);
+
+    const Missing face = loadMissing(*atlas, U'\U0001F600', glyphs);
+    ASSERT_TRUE(face.loaded);
+    EXPECT_EQ(face.entry.name, L"Body\U0001F600");
+    ASSERT_EQ(glyphs.count(U'\U0001F600'), 1u);
+    EXPECT_EQ(glyphs.at(U'\U0001F600').entryName, L"Body\U0001F600");
+    // Neither half of the pair became a glyph of its own.
+    EXPECT_EQ(glyphs.count(0xD83D), 0u);
+    EXPECT_EQ(glyphs.count(0xDE00), 0u);
+}
 
 TEST_F(FreetypeFontAtlas, RendersTheInitialSetIntoAPowerOfTwoAtlas) {
     LogCapture log;

@@ -537,7 +537,7 @@ TEST_F(GLImmediateDrawer, DrawTextLaysOutOnceAtItsScaleAndKeepsTheLayout) {
     capture();
     drawer->endFrame();
     ASSERT_EQ(layout.size(), 5u);
-    EXPECT_EQ(layout[0].character, L'H');
+    EXPECT_EQ(layout[0].character, U'H');
     // Laid out at the given scale: the same picture as direct drawing.
     EXPECT_EQ(rgb, direct);
 
@@ -552,7 +552,7 @@ TEST_F(GLImmediateDrawer, DrawTextLaysOutOnceAtItsScaleAndKeepsTheLayout) {
     capture();
     drawer->endFrame();
     EXPECT_EQ(rgb, direct);
-    EXPECT_EQ(layout[0].character, L'H');
+    EXPECT_EQ(layout[0].character, U'H');
 }
 
 // The renderer exists for systems below OpenGL 2.0: the suite runs again in a process where

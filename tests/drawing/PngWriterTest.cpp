@@ -8,6 +8,7 @@
 
 #include "PngFiles.h"
 #include "TestSupport.h"
+#include "engine/helper/FilePath.h"
 
 namespace {
 
@@ -67,4 +68,21 @@ TEST(PngWriter, RefusesWhatItCannotWriteAndLeavesNoFile) {
         EXPECT_FALSE(std::filesystem::exists(c.file));
         EXPECT_FALSE(std::filesystem::exists(c.file.string() + ".part"));
     }
+}
+
+// A postcard in a pictures folder named outside ASCII, over a file of the same name (renaming
+// over a file is refused on Windows unless asked for).
+TEST(PngWriter, WritesByTheWideNameAndReplacesAFileThatIsThere) {
+    testsupport::TempDir dir;
+    const std::u8string name = u8"Zo\u00EB \u5C71\u7530 \U0001F600.png";
+    const std::filesystem::path onDisk = dir.get() / std::filesystem::path(name);
+    testsupport::writeBytes(onDisk, "an older picture");
+    const std::vector<unsigned char> rgb = pattern(2, 2);
+    std::wstring why;
+    ASSERT_TRUE(PngWriter::write(FilePath::join(dir.wide(), L"Zo\u00EB \u5C71\u7530 \U0001F600.png"), rgb, 2, 2,
+                                 false, {}, &why))
+        << testing::PrintToString(why);
+    EXPECT_EQ(testsupport::decodePng(onDisk).rgb, rgb);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.get()), std::filesystem::directory_iterator()), 1)
+        << "no .part file left";
 }

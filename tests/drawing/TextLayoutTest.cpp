@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/helper/CodePoints.h"
+
 #include <string>
 #include <vector>
 
@@ -14,9 +16,9 @@ constexpr float kLineHeight = 20.0f;
 // The space, the map's first entry, has a line height of its own: a line feed uses that one.
 constexpr float kFirstEntryLineHeight = 12.0f;
 
-GlyphMetrics metricsFor(wchar_t character, float lineHeight = kLineHeight) {
+GlyphMetrics metricsFor(char32_t character, float lineHeight = kLineHeight) {
     GlyphMetrics metrics;
-    metrics.entryName = std::wstring(L"F") + character;
+    metrics.entryName = L"F" + WideCodePoints::encode(character);
     metrics.width = 8.0f;
     metrics.bearingX = kBearing;
     metrics.advance = kAdvance;
@@ -28,11 +30,11 @@ GlyphMetrics metricsFor(wchar_t character, float lineHeight = kLineHeight) {
 // Answers missing glyphs found in `available` (adding them to the map) and fails the rest.
 class ScriptedCallback : public ::TextLayout::MissingGlyphCallback {
 public:
-    GlyphMap::iterator onMissingGlyph(wchar_t character, GlyphMap& glyphs,
+    GlyphMap::iterator onMissingGlyph(char32_t character, GlyphMap& glyphs,
                                       const std::wstring& fontName) override {
-        requests += character;
+        requests += WideCodePoints::encode(character);
         fontNames.push_back(fontName);
-        if (available.find(character) == std::wstring::npos) {
+        if (WideCodePoints(available).toUtf32().find(character) == std::u32string::npos) {
             return glyphs.end();
         }
         return glyphs.emplace(character, metricsFor(character)).first;
@@ -46,8 +48,8 @@ public:
 class TextLayoutFixture : public testing::Test {
 protected:
     TextLayoutFixture() {
-        glyphs.emplace(L' ', metricsFor(L' ', kFirstEntryLineHeight));
-        for (wchar_t c : std::wstring(L"abcd")) {
+        glyphs.emplace(U' ', metricsFor(U' ', kFirstEntryLineHeight));
+        for (char32_t c : std::u32string(U"abcd")) {
             glyphs.emplace(c, metricsFor(c));
         }
     }
@@ -63,7 +65,7 @@ protected:
             if (i > 0 && layout[i].y != layout[i - 1].y) {
                 out += L'|';
             }
-            out += layout[i].character;
+            out += WideCodePoints::encode(layout[i].character);
         }
         return out;
     }
@@ -213,6 +215,63 @@ TEST_F(TextLayout, LayingOutAgainReplacesTheGlyphs) {
     EXPECT_EQ(lines(), L"ba");
     layout.clear();
     EXPECT_TRUE(layout.empty());
+}
+
+TEST_F(TextLayout, ACharacterAboveTheBasicPlaneIsOneGlyph) {
+    // On Windows the wide string holds U+1F600 as a surrogate pair; it is still one character.
+    const std::wstring face = WideCodePoints::encode(U'\U0001F600');
+    callback.available = face;
+
+    layOut(L"a" + face + L"b", 1000.0f);
+
+    ASSERT_EQ(layout.size(), 3u);
+    EXPECT_EQ(layout[1].character, U'\U0001F600');
+    EXPECT_EQ(layout[1].imageName, L"F" + face);
+    EXPECT_EQ(layout[2].x - layout[1].x, kAdvance);
+    EXPECT_EQ(callback.requests, face);
+}
+
+TEST_F(TextLayout, SurrogatePairsWrapLikeAnyOtherCharacter) {
+    // The same text with 'x' in place of U+1F600 gives the same lines: resuming after a break
+    // never lands inside a pair.
+    const std::wstring face = WideCodePoints::encode(U'\U0001F600');
+    callback.available = face + L"x";
+    for (const std::wstring& pattern : {std::wstring(L"axbxaxb xa"), std::wstring(L"xxxx xx"), std::wstring(L"x")}) {
+        std::wstring withPairs;
+        for (wchar_t c : pattern) {
+            withPairs += c == L'x' ? face : std::wstring(1, c);
+        }
+        for (float maxWidth : {5.0f, 25.0f, 35.0f, 1000.0f}) {
+            SCOPED_TRACE(testing::Message() << "maxWidth " << maxWidth << " pattern "
+                                            << testing::PrintToString(pattern));
+            layOut(pattern, maxWidth);
+            std::wstring expected;
+            for (wchar_t c : lines()) {
+                expected += c == L'x' ? face : std::wstring(1, c);
+            }
+            const std::vector<LayoutGlyph> plain = layout.getGlyphs();
+            layOut(withPairs, maxWidth);
+            EXPECT_EQ(lines(), expected);
+            ASSERT_EQ(layout.size(), plain.size());
+            for (size_t i = 0; i < plain.size(); ++i) {
+                EXPECT_EQ(layout[i].x, plain[i].x);
+                EXPECT_EQ(layout[i].y, plain[i].y);
+            }
+        }
+    }
+}
+
+TEST_F(TextLayout, AnUnpairedSurrogateIsAskedForAsTheReplacementCharacter) {
+    callback.available = L"\uFFFD";
+    for (const std::wstring& text : {std::wstring(1, static_cast<wchar_t>(0xD83D)) + L"a",
+                                     L"a" + std::wstring(1, static_cast<wchar_t>(0xDE00))}) {
+        callback.requests.clear();
+        glyphs.erase(U'\uFFFD');
+        layOut(text, 1000.0f);
+        ASSERT_EQ(layout.size(), 2u);
+        EXPECT_EQ(callback.requests, L"\uFFFD");
+        EXPECT_TRUE(layout[0].character == U'\uFFFD' || layout[1].character == U'\uFFFD');
+    }
 }
 
 }  // namespace textlayout

@@ -11,7 +11,7 @@
 namespace {
 
 // Characters loaded on demand: enough to fill a small atlas and start a new image.
-constexpr wchar_t kMissing[] = {0x00E9, 0x00DF, 0x0416, 0x03A9, 0x4E00, 0x2603, 0xFFFD, 0x1F600, 0x0001};
+constexpr char32_t kMissing[] = {0x00E9, 0x00DF, 0x0416, 0x03A9, 0x4E00, 0x2603, 0xFFFD, 0x1F600, 0x0001};
 constexpr int kMissingRounds = 40;
 
 bool insideUnitSquare(const TextureAtlasEntry& entry) {
@@ -51,13 +51,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)checksum;
 
     for (int round = 0; round < kMissingRounds; ++round) {
-        for (const wchar_t character : kMissing) {
+        for (const char32_t character : kMissing) {
             TextureAtlasEntry* entry = nullptr;
             unsigned char* pixels = nullptr;
             int width = 0;
             int height = 0;
             bool fullUpdate = false;
-            atlas->loadMissingGlyph(static_cast<wchar_t>(character + round), glyphs, entry, pixels, width,
+            atlas->loadMissingGlyph(static_cast<char32_t>(character + static_cast<char32_t>(round)), glyphs, entry, pixels, width,
                                     height, fullUpdate);
             std::unique_ptr<unsigned char[]> owned(pixels);
             if (entry == nullptr) {

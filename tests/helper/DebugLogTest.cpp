@@ -73,3 +73,35 @@ TEST_F(DebugLogTest, FloatsUseDefaultStreamFormatting) {
     ASSERT_EQ(capture.messages.size(), 1u);
     EXPECT_EQ(capture.messages[0], L"x 44100 0.0166667 1e-07 1.23457e+06");
 }
+
+TEST_F(DebugLogTest, ShortenedTextKeepsSurrogatePairsWhole) {
+    const std::wstring face = L"\U0001F600";  // two units where wchar_t has 16 bits
+    const std::wstring a39(39, L'a');
+    const struct {
+        std::wstring text;
+        size_t max;
+        std::wstring expected;
+    } cases[] = {
+        {a39 + face, 40, a39 + face},
+        {a39 + face + L"b", 40, a39 + face + L"..."},
+        {a39 + L"b" + face, 40, a39 + L"b..."},
+        {face + face, 1, face + L"..."},
+        {L"", 0, L""},
+        {L"ab", 0, L"..."},
+        // An unpaired surrogate is one character too, and stays as it was.
+        {std::wstring(1, static_cast<wchar_t>(0xD83D)) + L"bc", 1,
+         std::wstring(1, static_cast<wchar_t>(0xD83D)) + L"..."},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(DebugLog::shortened(c.text, c.max), c.expected)
+            << "max " << c.max << ", " << c.text.size() << " units";
+    }
+}
+
+TEST_F(DebugLogTest, CharactersAboveTheBasicPlaneReachTheFileAsFourBytes) {
+    DebugLog::instance().setEnabled(true);
+    LOG(L"DebugLogTest: face \U0001F600 Zo\u00EB");
+    DebugLog::instance().setEnabled(false);
+    EXPECT_NE(testsupport::readBytes(logPath()).find("DebugLogTest: face \xF0\x9F\x98\x80 Zo\xC3\xAB\n"),
+              std::string::npos);
+}

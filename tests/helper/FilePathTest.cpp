@@ -62,6 +62,36 @@ TEST(FilePath, ExtensionOfFilesDirectoriesAndMissingPaths) {
     EXPECT_TRUE(log.containsPrefix(L"FilePath::isDirectory() error: "));
 }
 
+// Extensions ignore case where the file system does (Windows), and only there.
+TEST(FilePath, HasExtensionFollowsTheFileSystemsCase) {
+    TempDir dir;
+    std::filesystem::create_directory(dir / "folder.txt");
+    const struct {
+        std::wstring name;
+        const wchar_t* extension;
+        bool matches;
+    } cases[] = {
+        {L"scale.txt", L"txt", true},
+        {L"SCALE.TXT", L"txt", FilePath::namesIgnoreCase},
+        {L"loop.Ogg", L"ogg", FilePath::namesIgnoreCase},
+        {L"loop.ogg", L"OGG", FilePath::namesIgnoreCase},
+        {L"Zo\u00EB \U0001F600.png", L"png", true},
+        {L"scale.txt.bak", L"txt", false},
+        {L"scale.tx", L"txt", false},
+        {L"scale.ttxt", L"txt", false},
+        {L"txt", L"txt", false},
+        {L".txt", L"txt", true},
+        {L"scale.", L"", true},
+        {L"folder.txt", L"txt", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FilePath(FilePath::join(dir.wide(), c.name)).hasExtension(c.extension), c.matches)
+            << testing::PrintToString(c.name) << " ." << testing::PrintToString(std::wstring(c.extension));
+    }
+    // Only the file name counts: a dot in a folder's name is no extension.
+    EXPECT_FALSE(FilePath(FilePath::join(FilePath::join(dir.wide(), L"a.txt"), L"plain")).hasExtension(L"txt"));
+}
+
 TEST(FilePath, ExistsAndIsDirectory) {
     TempDir dir;
     testsupport::writeBytes(dir / "file", "x");

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "engine/helper/FilePath.h"
 
 using testsupport::LogCapture;
 using testsupport::readBytes;
@@ -290,4 +291,62 @@ TEST(UTF8File, SetFilePathWarnsWhenAPathIsSet) {
     file.write(L"b", true);
     EXPECT_EQ(readBytes(dir / "b.txt"), kBom + "b");
     EXPECT_FALSE(std::filesystem::exists(dir / "a.txt"));
+}
+
+// The settings folder and file of a player whose profile folder is outside ASCII, holding a
+// value above the basic plane (a surrogate pair in a 16-bit wchar_t).
+TEST(UTF8File, RoundTripsCharactersAboveTheBasicPlaneInAFileNamedWithThem) {
+    TempDir dir;
+    const std::wstring folder = FilePath::join(dir.wide(), L"Zo\u00EB \u5C71\u7530 \U0001F600");
+    const std::wstring path = FilePath::join(folder, L"config \U0001F600.txt");
+    const std::vector<std::wstring> lines = {L"-name Zo\u00EB \U0001F600", L"-w 800", L"\U0001F600\U0010FFFF"};
+    {
+        UTF8File out(path);
+        out.write(lines[0] + L"\n" + lines[1] + L"\n" + lines[2], true);
+        EXPECT_FALSE(out.hasFailed());
+    }
+    const auto onDisk = dir.get() / std::filesystem::path(u8"Zo\u00EB \u5C71\u7530 \U0001F600") /
+                        std::filesystem::path(u8"config \U0001F600.txt");
+    EXPECT_EQ(readBytes(onDisk), kBom + "-name Zo\xC3\xAB \xF0\x9F\x98\x80\n-w 800\n\xF0\x9F\x98\x80\xF4\x8F\xBF\xBF");
+
+    UTF8File in(path);
+    std::vector<std::wstring> read;
+    for (bool atEnd = false; !atEnd && read.size() < 10;) {
+        std::wstring line;
+        atEnd = in.readLine(line);
+        read.push_back(line);
+    }
+    EXPECT_EQ(read, lines);
+}
+
+TEST(UTF8File, AnUnpairedSurrogateIsWrittenAsTheReplacementCharacter) {
+    TempDir dir;
+    const std::wstring path = FilePath::join(dir.wide(), L"lone.txt");
+    {
+        UTF8File out(path);
+        out.write(L"a" + std::wstring(1, static_cast<wchar_t>(0xD83D)) + L"b", true);
+    }
+    EXPECT_EQ(readBytes(dir / "lone.txt"), kBom + "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(readAllLines(dir / "lone.txt"), std::vector<std::wstring>{L"a\uFFFDb"});
+}
+
+// The line limit counts UTF-8 bytes, four for a character above the basic plane however many
+// wide units it takes.
+TEST(UTF8File, LineLimitCountsAPairAsFourBytes) {
+    const std::wstring face = L"\U0001F600";
+    const std::wstring fits = std::wstring(UTF8File::kMaxLineBytes - 4, L'a') + face;
+    const std::wstring over = std::wstring(UTF8File::kMaxLineBytes - 3, L'a') + face;
+    EXPECT_EQ(UTF8File::utf8Size(face), 4u);
+    EXPECT_EQ(UTF8File::utf8Size(fits), UTF8File::kMaxLineBytes);
+    EXPECT_TRUE(UTF8File::readsBackAsOneLine(fits));
+    EXPECT_EQ(UTF8File::utf8Size(over), UTF8File::kMaxLineBytes + 1);
+    EXPECT_FALSE(UTF8File::readsBackAsOneLine(over));
+
+    TempDir dir;
+    {
+        UTF8File out(FilePath::join(dir.wide(), L"limit.txt"));
+        out.write(fits + L"\n" + over + L"\nnext", true);
+    }
+    LogCapture log;
+    EXPECT_EQ(readAllLines(dir / "limit.txt"), (std::vector<std::wstring>{fits, L"next"}));
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "engine/helper/FilePath.h"
 
 namespace {
 
@@ -67,6 +68,37 @@ TEST_F(VorbisfileLoaderTest, OpensAStereoFile) {
     const std::vector<float> samples = decodeAll(loader);
     EXPECT_NEAR(peak(samples, 0, 2), 0.5f, 0.05f);
     EXPECT_NEAR(peak(samples, 1, 2), 0.25f, 0.05f);
+}
+
+// Opened by its wide name: a player's music folder may be named in any script.
+TEST_F(VorbisfileLoaderTest, OpensAFileNamedOutsideAscii) {
+    testsupport::TempDir dir;
+    const std::wstring name = FilePath::join(dir.wide(), L"Zo\u00EB \u5C71\u7530 \U0001F600.ogg");
+    ASSERT_TRUE(std::filesystem::copy_file(std::filesystem::path(LUNNET_SOURCE_DIR) / "tests" / "data" / "sine-stereo.ogg",
+                                           dir.get() / std::filesystem::path(u8"Zo\u00EB \u5C71\u7530 \U0001F600.ogg")));
+    testsupport::LogCapture log;
+    VorbisfileLoader loader(name);
+    EXPECT_EQ(loader.getLength(), 4410);
+    EXPECT_EQ(loader.getChannels(), 2);
+    EXPECT_TRUE(log.messages.empty());
+    EXPECT_EQ(decodeAll(loader).size(), 2u * 4410u);
+}
+
+TEST_F(VorbisfileLoaderTest, AFileThatIsNoOggVorbisIsRefusedAndClosed) {
+    testsupport::TempDir dir;
+    testsupport::writeBytes(dir / "noise.ogg", std::string(5000, 'x'));
+    testsupport::LogCapture log;
+    {
+        VorbisfileLoader loader(FilePath::join(dir.wide(), L"noise.ogg"));
+        EXPECT_EQ(loader.getLength(), 0);
+        float out[8] = {};
+        int64_t position = 0;
+        EXPECT_EQ(loader.read(out, position, 8, 0), 0);
+    }
+    EXPECT_TRUE(log.containsPrefix(L"VorbisfileLoader: Could not open file: "));
+    // Nothing holds the file any more: it can be removed (Windows refuses while it is open).
+    std::error_code error;
+    EXPECT_TRUE(std::filesystem::remove(dir / "noise.ogg", error)) << error.message();
 }
 
 TEST_F(VorbisfileLoaderTest, ReadFillsCountDividedByChannelsFramesAndAdvancesThePosition) {

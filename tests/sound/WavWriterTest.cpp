@@ -8,6 +8,7 @@
 
 #include "TestSupport.h"
 #include "WavFile.h"
+#include "engine/helper/FilePath.h"
 
 namespace {
 
@@ -94,4 +95,43 @@ TEST(WavWriter, FailuresAreReportedAndStopTheWriter) {
     const auto samples = ramp(10);
     EXPECT_FALSE(full.write(samples.data(), samples.size()));
     EXPECT_FALSE(full.close());
+}
+
+TEST(WavWriter, HeaderSizesHoldDataBeyondTwoGibibytes) {
+    // A recording of more than three hours: the sizes are unsigned 32-bit fields, far from
+    // their end at 3 GiB, and anything past the largest data chunk is claimed as that.
+    const struct {
+        std::uint64_t dataBytes;
+        std::uint32_t riffSize;
+        std::uint32_t dataSize;
+    } cases[] = {
+        {0, 36, 0},
+        {3ull << 30, (3u << 30) + 36u, 3u << 30},
+        {0x80000000ull, 0x80000024u, 0x80000000u},
+        {WavWriter::kMaxDataBytes, 0xFFFFFFFFu, 0xFFFFFFDBu},
+        {WavWriter::kMaxDataBytes + 100, 0xFFFFFFFFu, 0xFFFFFFDBu},
+    };
+    const auto le32 = [](const unsigned char* bytes) {
+        return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
+               static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
+    };
+    for (const auto& c : cases) {
+        unsigned char header[WavWriter::kHeaderBytes] = {};
+        WavWriter::writeSizes(header, c.dataBytes);
+        EXPECT_EQ(le32(header + 4), c.riffSize) << c.dataBytes;
+        EXPECT_EQ(le32(header + 40), c.dataSize) << c.dataBytes;
+    }
+}
+
+TEST(WavWriter, WritesAFileWhoseNameIsOutsideAscii) {
+    testsupport::TempDir dir;
+    WavWriter writer;
+    ASSERT_TRUE(writer.open(FilePath::join(dir.wide(), L"Zo\u00EB \u5C71\u7530 \U0001F600.wav"), 44100, 2, true));
+    const auto samples = ramp(100);
+    ASSERT_TRUE(writer.write(samples.data(), samples.size()));
+    ASSERT_TRUE(writer.close());
+    const auto onDisk = dir.get() / std::filesystem::path(u8"Zo\u00EB \u5C71\u7530 \U0001F600.wav");
+    const testsupport::WavFile wav = testsupport::readWav(onDisk);
+    EXPECT_TRUE(wav.valid);
+    EXPECT_EQ(wav.samples, samples);
 }

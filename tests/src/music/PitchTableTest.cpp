@@ -6,6 +6,7 @@
 #include <string>
 
 #include "TestSupport.h"
+#include "engine/helper/FilePath.h"
 
 using testsupport::LogCapture;
 using testsupport::TempDir;
@@ -60,4 +61,17 @@ TEST(PitchTable, AddColumnLeavesUnusableValuesOut) {
 
     table.addColumn(L"nothing usable", {1e-45f, -1.0f});
     EXPECT_EQ(table.getColumnCount(), 1);
+}
+
+// A pitch file is a .txt file as the file system names it: "MINOR.TXT" is one on Windows,
+// which ignores case, and not elsewhere, where it is another name.
+TEST(PitchTable, LoadsTxtFilesByTheFileSystemsRuleForCase) {
+    TempDir dir;
+    const std::string scale = "220\n247\n262\n294\n330\n349\n392\n440\n";
+    writeBytes(dir / "major.txt", scale);
+    writeBytes(dir / "MINOR.TXT", scale);
+    writeBytes(dir / "notes.dat", scale);
+    PitchTable table;
+    EXPECT_EQ(table.loadDirectory(dir.wide()), FilePath::namesIgnoreCase ? 2 : 1);
+    EXPECT_EQ(table.getColumnCount(), FilePath::namesIgnoreCase ? 2 : 1);
 }
