@@ -55,6 +55,10 @@ bool SDL2_0AudioDevice::start() {
         return false;
     }
 
+    if (std::max(inputChannels, outputChannels) < 1) {
+        LOG(L"SDL2.0AudioDevice: Could not open audio device: no channels asked for");
+        return false;
+    }
     spec = std::make_unique<SDL_AudioSpec>();
     std::memset(spec.get(), 0, sizeof(SDL_AudioSpec));
     spec->freq = static_cast<int>(sampleRate);
@@ -67,25 +71,17 @@ bool SDL2_0AudioDevice::start() {
     LOG(L"SDL2.0AudioDevice: Desired audioSpec: " << inputChannels << L"(in) " << outputChannels
                                                   << L"(out); samplerate: " << sampleRate);
 
-    auto obtained = std::make_unique<SDL_AudioSpec>();
-    std::memset(obtained.get(), 0, sizeof(SDL_AudioSpec));
-    if (SDL_OpenAudio(spec.get(), obtained.get()) == -1) {
+    // Without a record for what it obtained, SDL plays exactly the desired spec, converting to
+    // and from the driver's own format, and fills in the buffer size. Given such a record, it
+    // would hand over the driver's format instead: WASAPI on Windows mixes in 32-bit floats,
+    // which the conversion here cannot read, so the game would have no sound there.
+    if (SDL_OpenAudio(spec.get(), nullptr) == -1) {
         std::wstring error;
         UTF8File::charToWstring(SDL_GetError(), error);
         LOG(L"SDL2.0AudioDevice: Could not open audio device:" << error);
         return false;
     }
-    // SDL may hand back another sample format when it is given a record for what it obtained;
-    // the conversion here reads and writes 16-bit little-endian only.
-    if (obtained->format != kSampleFormat || obtained->channels == 0) {
-        LOG(L"SDL2.0AudioDevice: Could not open audio device: got format "
-            << obtained->format << L" with " << static_cast<int>(obtained->channels)
-            << L" channels, not 16-bit little-endian");
-        SDL_CloseAudio();
-        return false;
-    }
 
-    spec = std::move(obtained);
     inputChannels = spec->channels;
     outputChannels = spec->channels;
     sampleRate = spec->freq;
