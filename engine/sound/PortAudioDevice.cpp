@@ -133,6 +133,10 @@ void PortAudioDevice::setApi(const std::wstring& name) {
     const PaHostApiInfo* info = index >= 0 ? Pa_GetHostApiInfo(index) : nullptr;
     if (info == nullptr) {
         LOG(L"PortAudioDevice: Unable to set\tAPI to " << apiName);
+        if (hostApiType == paASIO) {
+            // Asked for by name, so the player learns why there is no sound.
+            LOG(L"PortAudioDevice: ASIO is not part of this build (its SDK is not free software).");
+        }
         return;
     }
 

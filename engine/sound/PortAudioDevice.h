@@ -32,7 +32,8 @@ public:
     void setChannels(int newInputChannels, int newOutputChannels) override;
     void setSampleRate(double newSampleRate) override { sampleRate = newSampleRate; }
     // Selects the host API for the next `start` and refills the device lists. An API that
-    // PortAudio does not have here is logged and leaves the lists as they were.
+    // PortAudio does not have here is logged and leaves the lists as they were; ASIO, which no
+    // build has (its SDK is not free software), says so in a second line.
     void setApi(const std::wstring& name) override;
     // "Default" (or a name that matches no device of the API) means the API's default device.
     void setDevices(const std::wstring& inputDevice, const std::wstring& outputDevice) override;

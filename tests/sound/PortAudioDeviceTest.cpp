@@ -282,11 +282,15 @@ TEST_F(PortAudioDevice, ApiNameTable) {
         EXPECT_EQ(log.messages[0], std::wstring(L"PortAudioDevice: API set to ") + c.stored);
 
         if (Pa_HostApiTypeIdToHostApiIndex(c.type) < 0) {
-            // Not here: the lists keep the previous API's devices, and no stream starts.
-            EXPECT_EQ(
-                log.messages,
-                (std::vector<std::wstring>{
-                    log.messages[0], std::wstring(L"PortAudioDevice: Unable to set\tAPI to ") + c.stored}));
+            // Not here: the lists keep the previous API's devices, and no stream starts. ASIO
+            // is never built, and the log says why.
+            std::vector<std::wstring> expected = {
+                log.messages[0], std::wstring(L"PortAudioDevice: Unable to set\tAPI to ") + c.stored};
+            if (c.type == paASIO) {
+                expected.emplace_back(
+                    L"PortAudioDevice: ASIO is not part of this build (its SDK is not free software).");
+            }
+            EXPECT_EQ(log.messages, expected);
             EXPECT_EQ(device.getOutputDeviceNames(), alsaOutputs);
             log.messages.clear();
             EXPECT_FALSE(device.start());
