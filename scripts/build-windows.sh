@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Cross-builds Lunnet for 64-bit Windows into build-windows/ (the libraries from
 # scripts/setup-windows-deps.sh, which it runs first), and puts the DLLs the programs need
-# beside them, so that build-windows/lunnet.exe runs as it is, under Wine or on Windows.
+# beside them, so that build-windows/Lunnet.exe runs as it is, under Wine or on Windows.
 #   build-windows.sh [BUILD_TYPE] [extra cmake arguments...]
 # LUNNET_WINDOWS_BUILD_DIR names another build folder than build-windows.
 set -euo pipefail

@@ -21,6 +21,7 @@
 #include "engine/helper/NativeFile.h"
 #include "engine/helper/UTF8File.h"
 #include "src/music/ThrumvaleSounder.h"
+#include "tools/synth/SynthMain.h"
 #include "tools/synth/SynthOptions.h"
 
 namespace {
@@ -104,13 +105,14 @@ void listPitchTable(const ThrumvaleSounder& sounder, const std::wstring& folder)
     const PitchTable& table = sounder.getPitchTable();
     std::string folderName;
     UTF8File::wstringToChar(folder, folderName);
-    std::printf("Pitch table from %s: %d rows x %d columns, in Hz as the files give them\n",
-                folderName.c_str(), PitchTable::kNumRows, table.getColumnCount());
+    writeText(stdout, "Pitch table from " + folderName + ": " + std::to_string(PitchTable::kNumRows) +
+                          " rows x " + std::to_string(table.getColumnCount()) +
+                          " columns, in Hz as the files give them\n");
     std::printf("(the direction voices sound them as written, the distance voices two octaves lower)\n");
     for (int column = 0; column < table.getColumnCount(); ++column) {
         std::string name;
         UTF8File::wstringToChar(table.getColumnName(column), name);
-        std::printf("column %d: %s\n", column, name.c_str());
+        writeText(stdout, "column " + std::to_string(column) + ": " + name + "\n");
     }
     for (int row = 0; row < PitchTable::kNumRows; ++row) {
         std::printf("row %d:", row);
@@ -145,15 +147,15 @@ std::wstring defaultPitchDirectory() {
 
 // A usage error: one line on standard error, exit status 2.
 int usageError(const std::string& message) {
-    std::fprintf(stderr, "lunnet-synth: %s\n", message.c_str());
+    writeText(stderr, "lunnet-synth: " + message + "\n");
     return 2;
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int runLunnetSynth(int argc, char** argv) {
     if (argc < 2) {
-        std::fputs(kUsage, stderr);
+        writeText(stderr, kUsage);
         return 2;
     }
     SynthOptions options;
@@ -162,7 +164,7 @@ int main(int argc, char** argv) {
         return usageError(error);
     }
     if (options.help) {
-        std::fputs(kUsage, stdout);
+        writeText(stdout, kUsage);
         return 0;
     }
 
@@ -170,7 +172,7 @@ int main(int argc, char** argv) {
     DebugLog::instance().setListener([](const std::wstring& message) {
         std::string text;
         UTF8File::wstringToChar(message, text);
-        std::fprintf(stderr, "lunnet-synth: %s\n", text.c_str());
+        writeText(stderr, "lunnet-synth: " + text + "\n");
     });
 
     std::wstring folder = defaultPitchDirectory();
@@ -228,8 +230,8 @@ int main(int argc, char** argv) {
     int requestsSinceDrain = 0;
     for (const SynthEvent& event : events) {
         if (event.frame >= totalFrames) {
-            std::fprintf(stderr, "lunnet-synth: event '%s' starts after the end of the file; not played\n",
-                         event.text.c_str());
+            writeText(stderr, "lunnet-synth: event '" + event.text +
+                                  "' starts after the end of the file; not played\n");
             continue;
         }
         renderUntil(event.frame);

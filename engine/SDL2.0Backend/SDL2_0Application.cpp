@@ -90,11 +90,13 @@ SDL2_0Application::~SDL2_0Application() {
 void SDL2_0Application::fail(const std::wstring& logLine, const char* what) {
     LOG(logLine);
     const char* reason = SDL_GetError();
-    std::cerr << "lunnet: " << what;
+    std::string line = what;
     if (reason != nullptr && reason[0] != '\0') {
-        std::cerr << ": " << reason;
+        line += ": ";
+        line += reason;
     }
-    std::cerr << std::endl;
+    std::cerr << "lunnet: " << line << std::endl;
+    startupFailure = widen(line.c_str());
     failedStartup = true;
     quit();
 }

@@ -61,6 +61,9 @@ public:
     // True when start-up failed (SDL, the window or the OpenGL context); the program then
     // exits with a non-zero status.
     [[nodiscard]] bool startupFailed() const { return failedStartup; }
+    // What failed and SDL's reason, as the line on standard error says it ("could not create the
+    // window: ..."); empty while start-up has not failed.
+    [[nodiscard]] const std::wstring& getStartupFailure() const { return startupFailure; }
     [[nodiscard]] bool isQuitRequested() const { return quitRequested; }
     [[nodiscard]] bool isHelpRequested() const { return helpRequested; }
 
@@ -145,6 +148,7 @@ private:
     bool audioStarted = false;
 
     bool failedStartup = false;
+    std::wstring startupFailure;
     bool sdlInitialised = false;
     bool imageInitialised = false;
 };

@@ -296,6 +296,25 @@ TEST_F(SDL2_0ApplicationTest, HelpStopsInitAfterTheCommandLine) {
     EXPECT_EQ(app->getWindow(), nullptr);
 }
 
+// What failed and SDL's reason: the line on standard error, and what the entry point shows the
+// player in a message box on Windows.
+TEST_F(SDL2_0ApplicationTest, StartupFailureNamesWhatFailedAndWhy) {
+    EXPECT_TRUE(app->getStartupFailure().empty());
+    // A video driver SDL does not have; the hint outranks the environment, and leaves it alone.
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "no-such-driver", SDL_HINT_OVERRIDE);
+    CmdLineParams params({L"--window", L"-w", L"320", L"-h", L"200"});
+    LogCapture log;
+    app->init(params);
+    SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    EXPECT_TRUE(app->startupFailed());
+    EXPECT_TRUE(app->isQuitRequested());
+    const std::wstring& failure = app->getStartupFailure();
+    const std::wstring what = L"could not initialise SDL: ";
+    EXPECT_EQ(failure.rfind(what, 0), 0u) << failure;
+    EXPECT_GT(failure.size(), what.size()) << "SDL's reason is missing";
+    EXPECT_TRUE(log.contains(L"SDL2.0Application: Could not initialise SDL."));
+}
+
 TEST_F(SDL2_0ApplicationTest, ParametersSetTheirMembers) {
     CmdLineParams params({L"-w", L"800x600", L"--height", L"abc", L"--window", L"-m", L"-d",
                           L"GLImmediateDrawer", L"-a", L"ALSA", L"--help"});

@@ -1,0 +1,52 @@
+# Finds aligned 32- and 64-byte vector moves whose memory operand is on the stack (based on rsp
+# or rbp) in object files. 64-bit Windows keeps the stack only 16-byte aligned, so such a move
+# faults unless the function realigned its frame; the AVX files are built so that none is left.
+#   cmake -DOBJDUMP=<objdump> -DOBJECTS=<file>[|<file>...] [-DEXPECT=found] -P AlignedStackMoves.cmake
+# Without EXPECT the check fails when it finds a move; with EXPECT=found it fails when it finds
+# none (the fixture that shows the check catches one).
+cmake_minimum_required(VERSION 3.25)
+if(NOT OBJDUMP OR NOT OBJECTS)
+  message(FATAL_ERROR "AlignedStackMoves.cmake needs OBJDUMP and OBJECTS")
+endif()
+string(REPLACE "|" ";" objects "${OBJECTS}")
+# AT&T syntax: "vmovaps %ymm1,0x20(%rsp)". Moves of xmm registers (16 bytes) are safe.
+set(alignedMove "(vmovap[sd]|vmovdqa(32|64)?|vmovnt(ps|pd|dq|dqa))[ \t]")
+set(stackOperand "\\((%rsp|%rbp)[,)]")
+set(wideRegister "%[yz]mm[0-9]")
+set(moves "")
+foreach(object ${objects})
+  if(NOT EXISTS "${object}")
+    message(FATAL_ERROR "no object file ${object}")
+  endif()
+  execute_process(COMMAND ${OBJDUMP} -d --no-show-raw-insn "${object}"
+                  OUTPUT_VARIABLE listing RESULT_VARIABLE status ERROR_VARIABLE errors)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${OBJDUMP} could not read ${object}: ${errors}")
+  endif()
+  string(REPLACE ";" "," listing "${listing}")
+  string(REPLACE "[" "(" listing "${listing}")
+  string(REPLACE "]" ")" listing "${listing}")
+  string(REPLACE "\n" ";" lines "${listing}")
+  set(instructions 0)
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^ *[0-9a-f]+:\t")
+      math(EXPR instructions "${instructions} + 1")
+    endif()
+    if(line MATCHES "${alignedMove}" AND line MATCHES "${stackOperand}" AND line MATCHES "${wideRegister}")
+      string(STRIP "${line}" line)
+      string(APPEND moves "  ${object}: ${line}\n")
+    endif()
+  endforeach()
+  if(instructions EQUAL 0)
+    message(FATAL_ERROR "${OBJDUMP} listed no instructions in ${object}")
+  endif()
+endforeach()
+
+if(EXPECT STREQUAL "found")
+  if(moves STREQUAL "")
+    message(FATAL_ERROR "the fixture's aligned stack moves were not found")
+  endif()
+  message(STATUS "found, as expected:\n${moves}")
+elseif(NOT moves STREQUAL "")
+  message(FATAL_ERROR "aligned vector moves on the stack, which fault on 64-bit Windows:\n${moves}")
+endif()
