@@ -16,8 +16,9 @@ public:
     // to a file, a pipe or a console (redirected output) is left where it is.
     static void attachToParentConsole();
 
-    // Shows a start-up failure, one line of UTF-8 that has already gone to standard error, where
-    // the player sees it without a console: a message box on Windows, which returns when the
-    // player closes it. Nothing elsewhere.
+    // Shows a start-up failure, which has already gone to standard error, where the player sees
+    // it without a console: on Windows a message box, which returns when the player closes it,
+    // unless standard error goes to a file or a pipe (whoever redirected it reads the line
+    // there). Nothing elsewhere.
     static void showStartupFailure(const std::wstring& title, const std::wstring& message);
 };

@@ -42,6 +42,15 @@ void PlatformConsole::attachToParentConsole() {
 }
 
 void PlatformConsole::showStartupFailure(const std::wstring& title, const std::wstring& message) {
+    // Standard error sent to a file or a pipe has the line already, for whoever started the
+    // program that way (a script, a launcher, a test), and nobody may be there to close a box.
+    HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+    if (error != nullptr && error != INVALID_HANDLE_VALUE) {
+        const DWORD type = GetFileType(error);
+        if (type == FILE_TYPE_DISK || type == FILE_TYPE_PIPE) {
+            return;
+        }
+    }
     // No owner window: start-up failed before there was one, or the window is gone.
     MessageBoxW(nullptr, message.c_str(), title.c_str(), MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
 }

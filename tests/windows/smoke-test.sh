@@ -6,8 +6,8 @@
 #   a recording in Music\Lunnet that sox reads, and Escape ends the game with status 0;
 # - -a DirectSound and -a WASAPI play through PortAudio (Wine's ALSA driver on ALSA's null
 #   device); -a ASIO says that ASIO is not built and the game goes on without sound;
-# - a start-up failure goes to standard error and into a message box; the program ends with
-#   status 1 when the box is closed, and config.txt is as it was;
+# - a start-up failure goes to standard error, and (unless that is redirected to a file or pipe)
+#   into a message box; the program ends with status 1, and config.txt is as it was;
 # - lunnet-synth.exe takes UTF-16 arguments and prints UTF-8, to a console as text.
 # Keys go to the game with xdotool on the X display in DISPLAY. Wine's prefix and HOME live in
 # the build folder. Every wait is for a log line or a file, bounded.
@@ -116,6 +116,11 @@ press() {
 # The Unix path of a Windows path the log names.
 unixPath() {
     winepath -u "$1" 2> /dev/null | tr -d '\r'
+}
+# The text a console drew, without its escape sequences and without blanks (it draws some of
+# them by moving the cursor).
+consoleText() {
+    sed 's/\x1b\[[0-9;?]*[a-zA-Z]//g' "$1" | tr -d ' \r'
 }
 # inOrder LINE...: the debug log has these lines, in this order (others between them).
 inOrder() {
@@ -253,26 +258,35 @@ pass "-a ASIO says it is not built and plays on without sound; arguments arrive 
 # --- A start-up failure: SDL has no video driver of that name.
 cp "$settings/config.txt" "$work/config-before"
 export SDL_VIDEODRIVER=no-such-driver
+# Standard error captured, as a script or a test captures it: the line is there, and no message
+# box waits for somebody to close it.
 startGame --window -w 800 -h 600
-unset SDL_VIDEODRIVER
-# The message box, titled like the game: closed by its default button.
-window=$(gameWindow) || fail "no message box for a failed start: $(cat "$work/err")"
-focus "$window"
-xdotool key --clearmodifiers Return
 endGame
 [ "$status" -eq 1 ] || fail "a failed start ended with status $status"
 grep -aq "^lunnet: could not initialise SDL: " "$work/err" || fail "no failure line on standard error: $(cat "$work/err")"
 cmp -s "$work/config-before" "$settings/config.txt" || fail "the failed start changed config.txt"
-pass "a failed start says so on standard error and in a message box, and ends with status 1"
+# Started from a console (Wine's, on the pseudo-terminal script makes): the line on the console,
+# and a message box, titled like the game, which its default button closes.
+TERM=xterm script -qec "wine '$game' --window -w 800 -h 600" /dev/null < /dev/null > "$work/console" 2>&1 &
+gamePid=$!
+window=$(gameWindow) || fail "no message box for a failed start: $(cat -v "$work/console")"
+focus "$window"
+xdotool key --clearmodifiers Return
+endGame
+[ "$status" -eq 1 ] || fail "a failed start from a console ended with status $status"
+consoleText "$work/console" | grep -aq "lunnet:couldnotinitialiseSDL:" ||
+    fail "no failure line on the console: $(cat -v "$work/console")"
+unset SDL_VIDEODRIVER
+pass "a failed start says so on standard error, and from a console in a message box too; it ends with status 1"
 
 # --- lunnet-synth.exe: UTF-16 arguments, UTF-8 output.
 synth=$build/lunnet-synth.exe
 wine "$synth" --help > "$work/synth-help" 2> /dev/null || fail "lunnet-synth --help failed"
 grep -q "DISTANCE ≥ 0" "$work/synth-help" || fail "lunnet-synth's usage is not UTF-8: $(od -c "$work/synth-help" | tail -n 5)"
 # On a console (Wine's, on a pseudo-terminal that script makes): the same characters, whatever
-# the console's code page. The console draws with escape sequences, which are left out here.
+# the console's code page.
 TERM=xterm timeout 60 script -qec "wine '$synth' --help" /dev/null < /dev/null > "$work/synth-console" 2>&1 || true
-sed 's/\x1b\[[0-9;?]*[a-zA-Z]//g' "$work/synth-console" | grep -aq "DIRECTION 0 … 1 picks the row (int(DIRECTION × 7.99))" ||
+consoleText "$work/synth-console" | grep -aq "DIRECTION0…1pickstherow(int(DIRECTION×7.99))" ||
     fail "lunnet-synth's usage on a console is not what it wrote: $(cat -v "$work/synth-console" | tail -n 5)"
 folder="$work/Tönë ♪"
 cp -r "$source/pitches" "$folder"
