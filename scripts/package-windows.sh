@@ -61,10 +61,11 @@ version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 IFS=. read -r v1 v2 v3 v4 <<< "$version"
 version4=${v1:-0}.${v2:-0}.${v3:-0}.${v4:-0}
 
-# The built programs, whichever letter case the build gave their names.
+# The built programs, whichever letter case the build gave their names; the newest, should an
+# older build have left one under another case.
 builtProgram() {
     local found
-    found=$(find "$build" -maxdepth 1 -iname "$1" -print -quit)
+    found=$(find "$build" -maxdepth 1 -iname "$1" -printf '%T@ %p\n' | sort -n | tail -n 1 | cut -d' ' -f2-)
     [ -n "$found" ] || fail "the build made no $1"
     echo "$found"
 }

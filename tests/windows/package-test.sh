@@ -79,10 +79,11 @@ for fact in "%APPDATA%\\Lunnet" "Music\\Lunnet" "Pictures\\Lunnet" "--window" "F
 done
 pass "README.txt and the licences have Windows line ends; README.txt names the folders, keys and flags"
 
-# The game's resources: its icons (type 3, seven of them), their group (14), its version (16).
+# The game's resources: its icons (type 3, seven of them), their group (14), its version (16)
+# and its manifest (24).
 exe=$unpacked/Lunnet/Lunnet.exe
 resources=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n '/The .rsrc Resource Directory section/,$p')
-for type in 0x000003 0x00000e 0x000010; do
+for type in 0x000003 0x00000e 0x000010 0x000018; do
     grep -q "Entry: ID: $type" <<< "$resources" || fail "Lunnet.exe has no resources of type $type"
 done
 iconCount=$(awk '/Entry: ID: 0x000003/ { getline; print; exit }' <<< "$resources" | sed -n 's/.*IDs: \([0-9]*\).*/\1/p')
@@ -91,7 +92,7 @@ wideStrings=$(strings -n 3 -e l "$exe")
 for value in ProductName Lunnet OriginalFilename Lunnet.exe FileVersion "$version" FileDescription; do
     grep -qxF "$value" <<< "$wideStrings" || fail "Lunnet.exe's version information lacks \"$value\""
 done
-pass "Lunnet.exe carries its seven icons and version information (Lunnet $version, Lunnet.exe)"
+pass "Lunnet.exe carries its seven icons, version information (Lunnet $version, Lunnet.exe) and manifest"
 
 # --- Wine ----------------------------------------------------------------------------------
 wineserver -p 2> /dev/null || true
