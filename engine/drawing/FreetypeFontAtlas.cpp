@@ -144,7 +144,8 @@ FT_Error FreetypeFontAtlas::openFace(const std::wstring& path) {
     if (file != nullptr && NativeFile::seek(file, 0, SEEK_END)) {
         size = NativeFile::tell(file);
     }
-    if (file == nullptr || size < 0 || static_cast<std::uint64_t>(size) > std::numeric_limits<unsigned long>::max() ||
+    if (file == nullptr || size < 0 ||
+        static_cast<std::uint64_t>(size) > std::numeric_limits<unsigned long>::max() ||
         !NativeFile::seek(file, 0, SEEK_SET)) {
         if (file != nullptr) {
             std::fclose(file);

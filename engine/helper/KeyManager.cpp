@@ -81,8 +81,8 @@ void KeyManager::save() {
     std::wstring text;
     for (const auto& [keyName, action] : bindings) {
         if (!UTF8File::readsBackAsOneLine(action + L' ' + keyName)) {
-            LOG(L"KeyManager: Not writing the binding of " << DebugLog::shortened(action, 40)
-                                                           << L" to " << DebugLog::shortened(keyName, 40)
+            LOG(L"KeyManager: Not writing the binding of " << DebugLog::shortened(action, 40) << L" to "
+                                                           << DebugLog::shortened(keyName, 40)
                                                            << L": its line would not read back whole.");
             continue;
         }

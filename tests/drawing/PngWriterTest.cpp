@@ -79,10 +79,12 @@ TEST(PngWriter, WritesByTheWideNameAndReplacesAFileThatIsThere) {
     testsupport::writeBytes(onDisk, "an older picture");
     const std::vector<unsigned char> rgb = pattern(2, 2);
     std::wstring why;
-    ASSERT_TRUE(PngWriter::write(FilePath::join(dir.wide(), L"Zo\u00EB \u5C71\u7530 \U0001F600.png"), rgb, 2, 2,
-                                 false, {}, &why))
+    ASSERT_TRUE(PngWriter::write(FilePath::join(dir.wide(), L"Zo\u00EB \u5C71\u7530 \U0001F600.png"), rgb, 2,
+                                 2, false, {}, &why))
         << testing::PrintToString(why);
     EXPECT_EQ(testsupport::decodePng(onDisk).rgb, rgb);
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.get()), std::filesystem::directory_iterator()), 1)
+    EXPECT_EQ(
+        std::distance(std::filesystem::directory_iterator(dir.get()), std::filesystem::directory_iterator()),
+        1)
         << "no .part file left";
 }

@@ -236,14 +236,15 @@ TEST_F(TextLayout, SurrogatePairsWrapLikeAnyOtherCharacter) {
     // never lands inside a pair.
     const std::wstring face = WideCodePoints::encode(U'\U0001F600');
     callback.available = face + L"x";
-    for (const std::wstring& pattern : {std::wstring(L"axbxaxb xa"), std::wstring(L"xxxx xx"), std::wstring(L"x")}) {
+    for (const std::wstring& pattern :
+         {std::wstring(L"axbxaxb xa"), std::wstring(L"xxxx xx"), std::wstring(L"x")}) {
         std::wstring withPairs;
         for (wchar_t c : pattern) {
             withPairs += c == L'x' ? face : std::wstring(1, c);
         }
         for (float maxWidth : {5.0f, 25.0f, 35.0f, 1000.0f}) {
-            SCOPED_TRACE(testing::Message() << "maxWidth " << maxWidth << " pattern "
-                                            << testing::PrintToString(pattern));
+            SCOPED_TRACE(testing::Message()
+                         << "maxWidth " << maxWidth << " pattern " << testing::PrintToString(pattern));
             layOut(pattern, maxWidth);
             std::wstring expected;
             for (wchar_t c : lines()) {

@@ -57,8 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             int width = 0;
             int height = 0;
             bool fullUpdate = false;
-            atlas->loadMissingGlyph(static_cast<char32_t>(character + static_cast<char32_t>(round)), glyphs, entry, pixels, width,
-                                    height, fullUpdate);
+            atlas->loadMissingGlyph(static_cast<char32_t>(character + static_cast<char32_t>(round)), glyphs,
+                                    entry, pixels, width, height, fullUpdate);
             std::unique_ptr<unsigned char[]> owned(pixels);
             if (entry == nullptr) {
                 FUZZ_CHECK(pixels == nullptr && width == 0 && height == 0);

@@ -42,7 +42,9 @@ TYPED_TEST(CodePointsTest, RoundTripsEveryPlaneThroughUnitsAndUtf8) {
         {U"abc", "abc"},
         {U"Zo\u00EB \u5C71\u7530", "Zo\xC3\xAB \xE5\xB1\xB1\xE7\x94\xB0"},
         {U"\U0001F600", "\xF0\x9F\x98\x80"},
-        {U"a\U0001F600b\U0010FFFF", "a\xF0\x9F\x98\x80" "b\xF4\x8F\xBF\xBF"},
+        {U"a\U0001F600b\U0010FFFF",
+         "a\xF0\x9F\x98\x80"
+         "b\xF4\x8F\xBF\xBF"},
         {U"\U00010000\uFFFF\uE000", "\xF0\x90\x80\x80\xEF\xBF\xBF\xEE\x80\x80"},
         {std::u32string(U"a\0b", 3), std::string("a\0b", 3)},
     };
@@ -87,7 +89,8 @@ TYPED_TEST(CodePointsTest, UnitsThatAreNoCodePointReadAsTheReplacementCharacter)
     };
     for (const auto& c : cases) {
         const auto units = TestFixture::units(c.units);
-        SCOPED_TRACE(testing::Message() << "units " << testing::PrintToString(std::u32string(units.begin(), units.end())));
+        SCOPED_TRACE(testing::Message()
+                     << "units " << testing::PrintToString(std::u32string(units.begin(), units.end())));
         EXPECT_EQ(Points(units).toUtf32(), c.points);
         // Written out, each replacement is the three bytes of U+FFFD.
         EXPECT_EQ(Points::utf8Size(units), Points::toUtf8(units).size());
@@ -122,9 +125,9 @@ TYPED_TEST(CodePointsTest, MalformedUtf8BecomesReplacementCharacters) {
         std::u32string points;
     } cases[] = {
         {"\xFF", U"\uFFFD"},
-        {"\xC0\xAF", U"\uFFFD\uFFFD"},            // overlong
+        {"\xC0\xAF", U"\uFFFD\uFFFD"},                                          // overlong
         {"\xED\xA0\xBD\xED\xB8\x80", U"\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD"},  // a pair in CESU-8
-        {"\xF0\x9F\x98", U"\uFFFD"},              // cut short
+        {"\xF0\x9F\x98", U"\uFFFD"},                                            // cut short
         {"\xF0\x9F\x98x", U"\uFFFDx"},
         {"\xF4\x90\x80\x80", U"\uFFFD\uFFFD\uFFFD\uFFFD"},  // above U+10FFFF
     };

@@ -29,7 +29,9 @@ using File = std::unique_ptr<std::FILE, Closer>;
 class NativeFileFixture : public testing::Test {
 protected:
     // The wide name of `name` in the temporary folder.
-    [[nodiscard]] std::wstring wide(const std::wstring& name) const { return FilePath::join(dir.wide(), name); }
+    [[nodiscard]] std::wstring wide(const std::wstring& name) const {
+        return FilePath::join(dir.wide(), name);
+    }
     // The same file as the test reaches it without NativeFile.
     [[nodiscard]] std::filesystem::path onDisk(const std::u8string& name) const {
         return dir.get() / std::filesystem::path(name);

@@ -299,7 +299,8 @@ TEST(UTF8File, RoundTripsCharactersAboveTheBasicPlaneInAFileNamedWithThem) {
     TempDir dir;
     const std::wstring folder = FilePath::join(dir.wide(), L"Zo\u00EB \u5C71\u7530 \U0001F600");
     const std::wstring path = FilePath::join(folder, L"config \U0001F600.txt");
-    const std::vector<std::wstring> lines = {L"-name Zo\u00EB \U0001F600", L"-w 800", L"\U0001F600\U0010FFFF"};
+    const std::vector<std::wstring> lines = {L"-name Zo\u00EB \U0001F600", L"-w 800",
+                                             L"\U0001F600\U0010FFFF"};
     {
         UTF8File out(path);
         out.write(lines[0] + L"\n" + lines[1] + L"\n" + lines[2], true);
@@ -307,7 +308,8 @@ TEST(UTF8File, RoundTripsCharactersAboveTheBasicPlaneInAFileNamedWithThem) {
     }
     const auto onDisk = dir.get() / std::filesystem::path(u8"Zo\u00EB \u5C71\u7530 \U0001F600") /
                         std::filesystem::path(u8"config \U0001F600.txt");
-    EXPECT_EQ(readBytes(onDisk), kBom + "-name Zo\xC3\xAB \xF0\x9F\x98\x80\n-w 800\n\xF0\x9F\x98\x80\xF4\x8F\xBF\xBF");
+    EXPECT_EQ(readBytes(onDisk),
+              kBom + "-name Zo\xC3\xAB \xF0\x9F\x98\x80\n-w 800\n\xF0\x9F\x98\x80\xF4\x8F\xBF\xBF");
 
     UTF8File in(path);
     std::vector<std::wstring> read;
@@ -326,7 +328,7 @@ TEST(UTF8File, AnUnpairedSurrogateIsWrittenAsTheReplacementCharacter) {
         UTF8File out(path);
         out.write(L"a" + std::wstring(1, static_cast<wchar_t>(0xD83D)) + L"b", true);
     }
-    EXPECT_EQ(readBytes(dir / "lone.txt"), kBom + "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(readBytes(dir / "lone.txt"), kBom + "a\xEF\xBF\xBD" + "b");
     EXPECT_EQ(readAllLines(dir / "lone.txt"), std::vector<std::wstring>{L"a\uFFFDb"});
 }
 

@@ -74,8 +74,9 @@ TEST_F(VorbisfileLoaderTest, OpensAStereoFile) {
 TEST_F(VorbisfileLoaderTest, OpensAFileNamedOutsideAscii) {
     testsupport::TempDir dir;
     const std::wstring name = FilePath::join(dir.wide(), L"Zo\u00EB \u5C71\u7530 \U0001F600.ogg");
-    ASSERT_TRUE(std::filesystem::copy_file(std::filesystem::path(LUNNET_SOURCE_DIR) / "tests" / "data" / "sine-stereo.ogg",
-                                           dir.get() / std::filesystem::path(u8"Zo\u00EB \u5C71\u7530 \U0001F600.ogg")));
+    ASSERT_TRUE(std::filesystem::copy_file(
+        std::filesystem::path(LUNNET_SOURCE_DIR) / "tests" / "data" / "sine-stereo.ogg",
+        dir.get() / std::filesystem::path(u8"Zo\u00EB \u5C71\u7530 \U0001F600.ogg")));
     testsupport::LogCapture log;
     VorbisfileLoader loader(name);
     EXPECT_EQ(loader.getLength(), 4410);

@@ -126,7 +126,8 @@ TEST(WavWriter, HeaderSizesHoldDataBeyondTwoGibibytes) {
 TEST(WavWriter, WritesAFileWhoseNameIsOutsideAscii) {
     testsupport::TempDir dir;
     WavWriter writer;
-    ASSERT_TRUE(writer.open(FilePath::join(dir.wide(), L"Zo\u00EB \u5C71\u7530 \U0001F600.wav"), 44100, 2, true));
+    ASSERT_TRUE(
+        writer.open(FilePath::join(dir.wide(), L"Zo\u00EB \u5C71\u7530 \U0001F600.wav"), 44100, 2, true));
     const auto samples = ramp(100);
     ASSERT_TRUE(writer.write(samples.data(), samples.size()));
     ASSERT_TRUE(writer.close());
