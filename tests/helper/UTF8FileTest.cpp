@@ -38,19 +38,25 @@ std::vector<std::wstring> readAllLines(const std::filesystem::path& path, bool* 
 }  // namespace
 
 TEST(UTF8File, WideToUtf8Conversion) {
-    const struct {
+    struct Case {
         std::wstring wide;
         std::string utf8;
-    } cases[] = {
+    };
+    std::vector<Case> cases = {
         {L"abc", "abc"},
         {L"\u00E4", "\xC3\xA4"},
         {L"\u20AC", "\xE2\x82\xAC"},
+        // A surrogate pair where wchar_t has 16 bits.
         {L"\U0001F600", "\xF0\x9F\x98\x80"},
         {std::wstring(L"a\0b", 3), std::string("a\0b", 3)},
         // A lone surrogate cannot be carried by UTF-8.
         {std::wstring(1, static_cast<wchar_t>(0xD800)), "\xEF\xBF\xBD"},
-        {std::wstring(1, static_cast<wchar_t>(0x110000)), "\xEF\xBF\xBD"},
+        {std::wstring(1, static_cast<wchar_t>(0xDE00)) + L"\U0001F600", "\xEF\xBF\xBD\xF0\x9F\x98\x80"},
     };
+    if (sizeof(wchar_t) == 4) {
+        // Only a 32-bit wchar_t holds a value above the last code point.
+        cases.push_back({std::wstring(1, static_cast<wchar_t>(0x110000)), "\xEF\xBF\xBD"});
+    }
     for (const auto& c : cases) {
         std::string out = "old";
         UTF8File::wstringToChar(c.wide, out);
