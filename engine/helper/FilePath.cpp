@@ -32,6 +32,44 @@ std::vector<std::string> listDirectory(const std::wstring& path) {
 
 }  // namespace
 
+namespace {
+
+// The folders a test program put in place of the user's (home empty: none).
+struct TestFolders {
+    std::wstring home;
+    std::wstring appData;
+};
+
+TestFolders& testFolders() {
+    static TestFolders folders;
+    return folders;
+}
+
+}  // namespace
+
+void FilePath::overrideUserFoldersForTests(const std::wstring& home, const std::wstring& appData) {
+    testFolders() = {home, home.empty() ? L"" : appData};
+}
+
+std::wstring FilePath::getHomeDir() {
+    return testFolders().home.empty() ? filepath::homeDir() : testFolders().home;
+}
+
+std::wstring FilePath::getAppDataDir() {
+    if (testFolders().home.empty()) {
+        return filepath::appDataDir();
+    }
+    FilePath(testFolders().appData).createDirectories();
+    return testFolders().appData;
+}
+
+std::wstring FilePath::getUserDir(const std::wstring& kind, const std::wstring& fallbackName) {
+    if (testFolders().home.empty()) {
+        return filepath::userDir(kind, fallbackName);
+    }
+    return join(testFolders().home, fallbackName);
+}
+
 std::wstring FilePath::join(const std::wstring& a, const std::wstring& b) {
     std::wstring joined;
     joined.reserve(a.size() + 1 + b.size());
@@ -93,6 +131,19 @@ std::wstring FilePath::getExtension() const {
     return path.substr(dot + 1);
 }
 
+bool FilePath::hasExtension(const std::wstring& extension) const {
+    const std::wstring name = getFileName();
+    const size_t dot = name.rfind(L'.');
+    if (dot == std::wstring::npos || name.size() - dot - 1 != extension.size() || isDirectory()) {
+        return false;
+    }
+    const auto folded = [](wchar_t c) {
+        return namesIgnoreCase ? static_cast<wchar_t>(std::towupper(static_cast<wint_t>(c))) : c;
+    };
+    return std::equal(extension.begin(), extension.end(), name.begin() + static_cast<std::ptrdiff_t>(dot + 1),
+                      [&](wchar_t a, wchar_t b) { return folded(a) == folded(b); });
+}
+
 std::vector<std::wstring> FilePath::getEntries() const {
     std::vector<std::wstring> entries;
     for (const std::string& name : listDirectory(path)) {
@@ -112,16 +163,3 @@ std::wstring FilePath::getEntry(int index) const {
     }
     return join(path, toWide(names[static_cast<size_t>(index)]));
 }
-bool FilePath::hasExtension(const std::wstring& extension) const {
-    const std::wstring name = getFileName();
-    const size_t dot = name.rfind(L'.');
-    if (dot == std::wstring::npos || name.size() - dot - 1 != extension.size() || isDirectory()) {
-        return false;
-    }
-    const auto folded = [](wchar_t c) {
-        return namesIgnoreCase ? static_cast<wchar_t>(std::towupper(static_cast<wint_t>(c))) : c;
-    };
-    return std::equal(extension.begin(), extension.end(), name.begin() + static_cast<std::ptrdiff_t>(dot + 1),
-                      [&](wchar_t a, wchar_t b) { return folded(a) == folded(b); });
-}
-

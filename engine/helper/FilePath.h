@@ -32,6 +32,13 @@ public:
     static std::wstring getUserDir(const std::wstring& kind, const std::wstring& fallbackName);
     static std::vector<std::wstring> getFontDirs();
 
+    // For the test programs only; the game never calls it. While `home` is not empty, the home
+    // folder is `home`, the application-data folder `appData` (made when missing) and every
+    // user folder home + separator + its fallback name, whatever the system would answer, so
+    // that a test never reads or writes the user's real profile (on Windows no environment
+    // variable moves the shell's folders). An empty `home` gives the system's answers again.
+    static void overrideUserFoldersForTests(const std::wstring& home, const std::wstring& appData);
+
     // a + separator + b, always one separator inserted.
     static std::wstring join(const std::wstring& a, const std::wstring& b);
 
@@ -46,6 +53,10 @@ public:
     [[nodiscard]] std::wstring getFileName() const;
     [[nodiscard]] std::wstring getBaseName() const;
     [[nodiscard]] std::wstring getExtension() const;
+    // Whether the file name ends in "." + extension (`extension` without its dot), ignoring
+    // case where the file system does (Windows: "PITCHES.TXT" is a .txt file) and exactly
+    // elsewhere. False for a folder, as getExtension gives nothing for one.
+    [[nodiscard]] bool hasExtension(const std::wstring& extension) const;
 
     // Directory entries without "." and "..", sorted by name (byte order of their UTF-8
     // names) so that everything loaded from a folder loads in a stable order.
@@ -53,10 +64,6 @@ public:
     [[nodiscard]] std::wstring getEntry(int index) const;
     [[nodiscard]] std::vector<std::wstring> getEntries() const;
 
-    // Whether the file name ends in "." + extension (`extension` without its dot), ignoring
-    // case where the file system does (Windows: "PITCHES.TXT" is a .txt file) and exactly
-    // elsewhere. False for a folder, as getExtension gives nothing for one.
-    [[nodiscard]] bool hasExtension(const std::wstring& extension) const;
     [[nodiscard]] const std::wstring& getPath() const {
         return path;
     }

@@ -10,4 +10,10 @@ namespace filepath {
 // order; empty when the path is no folder. FilePath leaves out "." and ".." and sorts.
 std::vector<std::string> readDirectory(const std::wstring& path);
 
+// The system's answers to FilePath::getHomeDir, getAppDataDir and getUserDir, which give
+// these unless a test program has put folders of its own in their place.
+std::wstring homeDir();
+std::wstring appDataDir();
+std::wstring userDir(const std::wstring& kind, const std::wstring& fallbackName);
+
 }  // namespace filepath

@@ -54,7 +54,7 @@ std::vector<std::string> filepath::readDirectory(const std::wstring& path) {
     return names;
 }
 
-std::wstring FilePath::getHomeDir() {
+std::wstring filepath::homeDir() {
     if (const char* home = std::getenv("HOME"); home != nullptr && home[0] != '\0') {
         return withoutTrailingSeparators(toWide(home));
     }
@@ -64,16 +64,16 @@ std::wstring FilePath::getHomeDir() {
     return L"";
 }
 
-std::wstring FilePath::getAppDataDir() {
+std::wstring filepath::appDataDir() {
     std::wstring dir;
     if (const char* config = std::getenv("XDG_CONFIG_HOME"); config != nullptr && config[0] == '/') {
         dir = withoutTrailingSeparators(toWide(config));
     } else {
-        const std::wstring home = getHomeDir();
+        const std::wstring home = FilePath::getHomeDir();
         if (home.empty()) {
             return L"";
         }
-        dir = join(home == L"/" ? L"" : home, L".config");
+        dir = FilePath::join(home == L"/" ? L"" : home, L".config");
     }
     // The folder is there on every desktop, but a fresh account may not have it yet; callers
     // create only their own folder inside it, so make it here (private, as XDG asks).
@@ -99,10 +99,10 @@ std::wstring FilePath::getExeDir() {
     return exePath.substr(0, cut);
 }
 
-std::wstring FilePath::getUserDir(const std::wstring& kind, const std::wstring& fallbackName) {
-    const std::wstring home = getHomeDir();
-    const std::wstring fallback = home.empty() ? L"" : join(home, fallbackName);
-    const std::wstring dirsFile = join(getAppDataDir(), L"user-dirs.dirs");
+std::wstring filepath::userDir(const std::wstring& kind, const std::wstring& fallbackName) {
+    const std::wstring home = FilePath::getHomeDir();
+    const std::wstring fallback = home.empty() ? L"" : FilePath::join(home, fallbackName);
+    const std::wstring dirsFile = FilePath::join(FilePath::getAppDataDir(), L"user-dirs.dirs");
     if (!FilePath(dirsFile).exists()) {
         return fallback;
     }
@@ -126,12 +126,12 @@ std::wstring FilePath::getUserDir(const std::wstring& kind, const std::wstring& 
         if (value.size() >= 2 && value.front() == L'"' && value.back() == L'"') {
             value = value.substr(1, value.size() - 2);
         }
-        if (value.compare(0, 5, L"$HOME") == 0 && (value.size() == 5 || value[5] == separator)) {
+        if (value.compare(0, 5, L"$HOME") == 0 && (value.size() == 5 || value[5] == FilePath::separator)) {
             value = home.empty() ? L"" : home + value.substr(5);
         }
         found = value;
     }
-    if (found.empty() || found.front() != separator) {
+    if (found.empty() || found.front() != FilePath::separator) {
         return fallback;
     }
     return withoutTrailingSeparators(found);

@@ -74,11 +74,11 @@ std::vector<std::string> filepath::readDirectory(const std::wstring& path) {
     return names;
 }
 
-std::wstring FilePath::getHomeDir() {
+std::wstring filepath::homeDir() {
     return shellFolder(CSIDL_PROFILE);
 }
 
-std::wstring FilePath::getAppDataDir() {
+std::wstring filepath::appDataDir() {
     return shellFolder(CSIDL_APPDATA);
 }
 
@@ -107,7 +107,7 @@ std::wstring FilePath::getExeDir() {
 }
 
 // The known folder of a kind ("MUSIC", "PICTURES", ...); else <home>\<fallbackName>.
-std::wstring FilePath::getUserDir(const std::wstring& kind, const std::wstring& fallbackName) {
+std::wstring filepath::userDir(const std::wstring& kind, const std::wstring& fallbackName) {
     const struct {
         const wchar_t* kind;
         const KNOWNFOLDERID* id;
@@ -124,8 +124,8 @@ std::wstring FilePath::getUserDir(const std::wstring& kind, const std::wstring& 
             }
         }
     }
-    const std::wstring home = getHomeDir();
-    return home.empty() ? L"" : join(home, fallbackName);
+    const std::wstring home = FilePath::getHomeDir();
+    return home.empty() ? L"" : FilePath::join(home, fallbackName);
 }
 
 std::vector<std::wstring> FilePath::getFontDirs() {
