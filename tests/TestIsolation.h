@@ -4,12 +4,8 @@
 // every test in a TestIsolation, so the whole binary passes in any order (--gtest_shuffle) as
 // well as one test per process; TestIsolationTest.cpp pins what it restores and reports.
 #include <SDL.h>
-#include <sys/types.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -18,9 +14,9 @@
 #include <system_error>
 #include <vector>
 
+#include "TestPlatform.h"
+#include "TestSupport.h"
 #include "engine/helper/DebugLog.h"
-
-extern char** environ;
 
 namespace testsupport {
 
@@ -42,7 +38,9 @@ inline bool removeTree(const std::filesystem::path& folder, std::error_code& err
 }
 
 // While it lives, HOME and XDG_CONFIG_HOME name a fresh, empty folder of its own (made in
-// `parent`, with its .config), so settings, key files and logs written there stay its own.
+// `parent`, with its .config), and on Windows FilePath's home, application-data and user
+// folders are there too (pointUserFoldersAt), so settings, key files, recordings and logs
+// written there stay its own.
 // finish() (or the destructor) then puts back what the test may change freely: every
 // environment variable as it was, the debug log switched on or off and listened to as before;
 // and removes the fresh folder.
@@ -57,30 +55,28 @@ inline bool removeTree(const std::filesystem::path& folder, std::error_code& err
 class TestIsolation {
 public:
     explicit TestIsolation(const std::filesystem::path& parent)
-        : owner(getpid()),
-          environment(currentEnvironment()),
+        : owner(processId()),
+          environment(environmentNow()),
           logEnabled(DebugLog::instance().isEnabled()),
           logListener(DebugLog::instance().getListener()),
           workingDir(std::filesystem::current_path(ignoredError)),
           workingEntries(entriesOf(workingDir)),
           sdlSubsystems(SDL_WasInit(SDL_INIT_EVERYTHING)) {
-        if (const char* home = std::getenv("HOME")) {
-            sharedHome = home;
+        if (const auto home = environment.find("HOME"); home != environment.end()) {
+            sharedHome = fromUtf8(home->second);
             sharedEntries = entriesOf(sharedHome);
         }
-        std::string pattern = (parent / "test-home-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            failure = "could not make a home folder in " + parent.string() + ": " + std::strerror(errno);
+        freshHome = makeUniqueDir(parent, "test-home");
+        if (freshHome.empty()) {
+            failure = "could not make a home folder in " + utf8(parent);
             return;
         }
-        freshHome = pattern;
         std::filesystem::create_directories(freshHome / ".config", ignoredError);
-        setenv("HOME", freshHome.c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (freshHome / ".config").c_str(), 1);
+        pointUserFoldersAt(freshHome);
     }
 
     ~TestIsolation() {
-        if (!finished && getpid() == owner) {
+        if (!finished && processId() == owner) {
             finish();
         }
     }
@@ -101,20 +97,24 @@ public:
             problems.push_back(failure);
         }
 
+        // The folders first: the environment is then put back exactly as it was.
+        if (!sharedHome.empty()) {
+            pointUserFoldersAt(sharedHome);
+        }
         restoreEnvironment();
         DebugLog::instance().setEnabled(logEnabled);
         DebugLog::instance().setListener(logListener);
 
         std::error_code error;
         if (!freshHome.empty() && !removeTree(freshHome, error)) {
-            problems.push_back("could not remove its home folder " + freshHome.string() + ": " +
+            problems.push_back("could not remove its home folder " + utf8(freshHome) + ": " +
                                error.message());
         }
 
         const std::filesystem::path nowDir = std::filesystem::current_path(error);
         if (!workingDir.empty() && nowDir != workingDir) {
-            problems.push_back("changed the current directory from " + workingDir.string() + " to " +
-                               nowDir.string() + " (changed back)");
+            problems.push_back("changed the current directory from " + utf8(workingDir) + " to " +
+                               utf8(nowDir) + " (changed back)");
             std::filesystem::current_path(workingDir, error);
         }
         reportAdded(workingDir, workingEntries, "the working directory", problems);
@@ -132,30 +132,18 @@ public:
     }
 
 private:
-    static std::map<std::string, std::string> currentEnvironment() {
-        std::map<std::string, std::string> variables;
-        for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
-            const std::string text = *entry;
-            const size_t equals = text.find('=');
-            if (equals != std::string::npos) {
-                variables[text.substr(0, equals)] = text.substr(equals + 1);
-            }
-        }
-        return variables;
-    }
-
     void restoreEnvironment() const {
-        // Collected first: setenv and unsetenv may move the entries being walked.
-        for (const auto& [name, value] : currentEnvironment()) {
+        // Collected first: changing a variable may move the entries being walked.
+        for (const auto& [name, value] : environmentNow()) {
             if (environment.find(name) == environment.end()) {
-                unsetenv(name.c_str());
+                unsetEnv(name);
             }
         }
-        const std::map<std::string, std::string> now = currentEnvironment();
+        const std::map<std::string, std::string> now = environmentNow();
         for (const auto& [name, value] : environment) {
             const auto found = now.find(name);
             if (found == now.end() || found->second != value) {
-                setenv(name.c_str(), value.c_str(), 1);
+                setEnv(name, value);
             }
         }
     }
@@ -165,7 +153,7 @@ private:
         std::error_code ignored;
         if (!folder.empty()) {
             for (const auto& entry : std::filesystem::directory_iterator(folder, ignored)) {
-                names.insert(entry.path().filename().string());
+                names.insert(utf8(entry.path().filename()));
             }
         }
         return names;
@@ -174,7 +162,7 @@ private:
     static void reportAdded(const std::filesystem::path& folder, const std::set<std::string>& before,
                             const std::string& what, std::vector<std::string>& problems) {
         const std::string logFile =
-            std::filesystem::path(DebugLog::instance().getFilePath()).filename().string();
+            utf8(std::filesystem::path(DebugLog::instance().getFilePath()).filename());
         std::string added;
         for (const std::string& name : entriesOf(folder)) {
             if (before.count(name) == 0 && name != logFile) {
@@ -182,11 +170,11 @@ private:
             }
         }
         if (!added.empty()) {
-            problems.push_back("left new entries in " + what + " (" + folder.string() + "): " + added);
+            problems.push_back("left new entries in " + what + " (" + utf8(folder) + "): " + added);
         }
     }
 
-    pid_t owner;
+    long owner;
     std::error_code ignoredError;
     std::map<std::string, std::string> environment;
     bool logEnabled;

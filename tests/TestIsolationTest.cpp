@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "StandInGame.h"
+#include "TestPlatform.h"
 #include "TestSupport.h"
 #include "engine/SDL2.0Backend/SDL2_0Application.h"
 #include "engine/helper/CmdLineParams.h"
@@ -50,8 +51,8 @@ TEST(TestIsolation, GivesAFreshHomeAndPutsTheEnvironmentAndLogBack) {
     TempDir parent;
     const std::optional<std::string> home = variable("HOME");
     const std::optional<std::string> config = variable("XDG_CONFIG_HOME");
-    setenv("LUNNET_ISOLATION_KEPT", "before", 1);
-    unsetenv("LUNNET_ISOLATION_ADDED");
+    testsupport::setEnv("LUNNET_ISOLATION_KEPT", "before");
+    testsupport::unsetEnv("LUNNET_ISOLATION_ADDED");
     std::filesystem::path freshHome;
     {
         TestIsolation isolation(parent.get());
@@ -61,9 +62,9 @@ TEST(TestIsolation, GivesAFreshHomeAndPutsTheEnvironmentAndLogBack) {
         EXPECT_EQ(variable("XDG_CONFIG_HOME"), (freshHome / ".config").string());
         EXPECT_TRUE(std::filesystem::is_directory(freshHome / ".config"));
 
-        setenv("LUNNET_ISOLATION_ADDED", "1", 1);
-        unsetenv("LUNNET_ISOLATION_KEPT");
-        setenv("SDL_AUDIODRIVER", "disk", 1);
+        testsupport::setEnv("LUNNET_ISOLATION_ADDED", "1");
+        testsupport::unsetEnv("LUNNET_ISOLATION_KEPT");
+        testsupport::setEnv("SDL_AUDIODRIVER", "disk");
         DebugLog::instance().setEnabled(true);
         DebugLog::instance().setListener([](const std::wstring&) {});
         testsupport::writeBytes(freshHome / "settings.txt", "x");
@@ -79,7 +80,7 @@ TEST(TestIsolation, GivesAFreshHomeAndPutsTheEnvironmentAndLogBack) {
     EXPECT_FALSE(DebugLog::instance().isEnabled());
     EXPECT_FALSE(DebugLog::instance().getListener());
     EXPECT_FALSE(std::filesystem::exists(freshHome)) << "removed, a locked folder in it too";
-    unsetenv("LUNNET_ISOLATION_KEPT");
+    testsupport::unsetEnv("LUNNET_ISOLATION_KEPT");
 }
 
 // The settings one test stores are not the next test's: "-a ALSA" stored by one run used to

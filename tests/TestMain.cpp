@@ -1,9 +1,9 @@
 // The test program never touches the real home or settings folders: it runs in a fresh
-// temporary folder, and every test gets a HOME and XDG_CONFIG_HOME of its own inside it, with
+// temporary folder, and every test gets a HOME and XDG_CONFIG_HOME of its own inside it (on
+// Windows also FilePath's home, application-data and user folders), with
 // the environment and the debug log put back after it (TestIsolation.h). What a test leaves
 // that cannot be put back fails that test, with a line saying what it was.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +12,7 @@
 #include <string>
 
 #include "TestIsolation.h"
+#include "TestPlatform.h"
 #include "TestSupport.h"
 #include "engine/helper/GameInfo.h"
 
@@ -39,15 +40,16 @@ private:
     std::unique_ptr<testsupport::TestIsolation> isolation;
 };
 
-std::string programRoot;
-pid_t programPid = 0;
+std::filesystem::path programRoot;
+long programPid = 0;
 
 // Also when a test ends the process with exit(), as a death test's child does.
 void removeProgramRoot() {
-    if (!programRoot.empty() && getpid() == programPid) {
+    if (!programRoot.empty() && testsupport::processId() == programPid) {
         std::error_code error;
         if (!testsupport::removeTree(programRoot, error)) {
-            std::cerr << "lunnet_tests: could not remove " << programRoot << ": " << error.message() << "\n";
+            std::cerr << "lunnet_tests: could not remove " << testsupport::utf8(programRoot) << ": "
+                      << error.message() << "\n";
         }
         programRoot.clear();
     }
@@ -58,14 +60,13 @@ void removeProgramRoot() {
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
     const std::filesystem::path root = testsupport::makeTempDir("lunnet-test-run");
-    programRoot = root.string();
-    programPid = getpid();
+    programRoot = root;
+    programPid = testsupport::processId();
     std::atexit(removeProgramRoot);
 
     const std::filesystem::path home = root / "home";
     std::filesystem::create_directories(home / ".config");
-    setenv("HOME", home.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
+    testsupport::pointUserFoldersAt(home);
     testsupport::programHome() = home;
     // The tests' game keeps its settings where the game's own do.
     GameInfo::setNames(L"Lunnet", L"lunnet");

@@ -1,10 +1,14 @@
 #pragma once
 
 // Small helpers shared by the test suites.
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -12,13 +16,47 @@
 
 namespace testsupport {
 
-// Creates a new, empty folder under the system's temporary folder.
+// A path's name as UTF-8, for the C libraries (SDL, libpng...) that take UTF-8 file names;
+// path::string() would give the ANSI code page's bytes on Windows.
+inline std::string utf8(const std::filesystem::path& path) {
+    const std::u8string name = path.u8string();
+    return {name.begin(), name.end()};
+}
+
+inline std::filesystem::path fromUtf8(const std::string& name) {
+    return std::u8string(name.begin(), name.end());
+}
+
+// Makes a new, empty folder in `parent` named prefix-<random>, that only its owner may enter;
+// an empty path when that fails.
+inline std::filesystem::path makeUniqueDir(const std::filesystem::path& parent, const std::string& prefix) {
+    static std::mt19937_64 draws(
+        std::random_device{}() ^
+        static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char name[17];
+        std::snprintf(name, sizeof(name), "%016llx", static_cast<unsigned long long>(draws()));
+        const std::filesystem::path folder = parent / (prefix + "-" + name);
+        std::error_code error;
+        if (std::filesystem::create_directory(folder, error)) {
+            std::filesystem::permissions(folder, std::filesystem::perms::owner_all,
+                                         std::filesystem::perm_options::replace, error);
+            return folder;
+        }
+        if (error && !std::filesystem::is_directory(parent, error)) {
+            break;
+        }
+    }
+    return {};
+}
+
+// Creates a new, empty folder under the system's temporary folder (see makeUniqueDir).
 inline std::filesystem::path makeTempDir(const std::string& prefix) {
-    std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
-    if (mkdtemp(pattern.data()) == nullptr) {
+    std::filesystem::path folder = makeUniqueDir(std::filesystem::temp_directory_path(), prefix);
+    if (folder.empty()) {
         std::abort();
     }
-    return pattern;
+    return folder;
 }
 
 // The test program's own HOME, which lives for the whole run (each test has another HOME of

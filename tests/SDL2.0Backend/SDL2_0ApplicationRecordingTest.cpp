@@ -9,14 +9,17 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <numbers>
 #include <string>
 #include <vector>
 
 #include "StandInGame.h"
+#include "TestPlatform.h"
 #include "TestSupport.h"
 #include "WavFile.h"
 #include "engine/SDL2.0Backend/SDL2_0Application.h"
 #include "engine/helper/CmdLineParams.h"
+#include "engine/helper/FilePath.h"
 #include "engine/sound/Sounder.h"
 
 using testsupport::LogCapture;
@@ -28,8 +31,9 @@ struct GlideSounder : Sounder {
     void process(const float* /*input*/, float* output, int frames) override {
         for (int f = 0; f < frames; ++f, ++frame) {
             const double t = static_cast<double>(frame) / 44100.0;
-            output[2 * f] = static_cast<float>(0.6 * std::sin(2.0 * M_PI * (220.0 + 40.0 * t) * t));
-            output[2 * f + 1] = static_cast<float>(0.4 * std::sin(2.0 * M_PI * 330.0 * t));
+            output[2 * f] =
+                static_cast<float>(0.6 * std::sin(2.0 * std::numbers::pi * (220.0 + 40.0 * t) * t));
+            output[2 * f + 1] = static_cast<float>(0.4 * std::sin(2.0 * std::numbers::pi * 330.0 * t));
         }
     }
     void addSoundFile(std::shared_ptr<SoundFileLoader> /*soundFile*/) override {}
@@ -47,9 +51,9 @@ protected:
         if (std::getenv("DISPLAY") == nullptr) {
             GTEST_SKIP() << "needs a display (scripts/test.sh runs the suite under Xvfb)";
         }
-        setenv("SDL_AUDIODRIVER", "disk", 1);
-        setenv("SDL_DISKAUDIOFILE", (dir / "device.raw").c_str(), 1);
-        musicFolder = std::filesystem::path(std::getenv("HOME")) / "Music" / "Lunnet";
+        testsupport::setEnv("SDL_AUDIODRIVER", "disk");
+        testsupport::setEnv("SDL_DISKAUDIOFILE", testsupport::utf8(dir / "device.raw"));
+        musicFolder = std::filesystem::path(FilePath::getUserDir(L"MUSIC", L"Music")) / "Lunnet";
     }
 
     std::unique_ptr<SDL2_0Application> startApp(std::vector<std::wstring> arguments) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "StandInGame.h"
+#include "TestPlatform.h"
 #include "TestSupport.h"
 #include "engine/SDL2.0Backend/GameState.h"
 #include "engine/SDL2.0Backend/SDL2_0Application.h"
@@ -67,7 +68,7 @@ bool inOrder(const std::vector<std::wstring>& messages, const std::vector<std::w
 class SDL2_0ApplicationWindow : public testing::Test {
 protected:
     void SetUp() override {
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        testsupport::setEnv("SDL_AUDIODRIVER", "dummy");
         if (std::getenv("DISPLAY") == nullptr) {
             GTEST_SKIP() << "needs a display (scripts/test.sh runs the suite under Xvfb)";
         }

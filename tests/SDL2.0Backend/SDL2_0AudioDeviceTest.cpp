@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "TestPlatform.h"
 #include "TestSupport.h"
 
 namespace {
@@ -70,13 +71,13 @@ public:
         if (const char* previous = std::getenv(name)) {
             saved = previous;
         }
-        setenv(name, value.c_str(), 1);
+        testsupport::setEnv(name, value);
     }
     ~ScopedEnv() {
         if (saved) {
-            setenv(name, saved->c_str(), 1);
+            testsupport::setEnv(name, *saved);
         } else {
-            unsetenv(name);
+            testsupport::unsetEnv(name);
         }
     }
     ScopedEnv(const ScopedEnv&) = delete;

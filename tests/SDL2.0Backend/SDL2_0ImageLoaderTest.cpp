@@ -4,9 +4,6 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <climits>
@@ -15,9 +12,10 @@
 #include <iostream>
 #include <string>
 #include <vector>
-#include "engine/helper/FilePath.h"
 
+#include "TestPlatform.h"
 #include "TestSupport.h"
+#include "engine/helper/FilePath.h"
 
 namespace {
 
@@ -78,8 +76,8 @@ protected:
     // decoder hands back a BGR surface) and returns the file's path.
     std::filesystem::path save(SDL_Surface* surface, Encoding encoding, const std::string& stem) {
         const std::filesystem::path path = dir / (stem + (encoding == Encoding::Png ? ".png" : ".bmp"));
-        const int result = encoding == Encoding::Png ? IMG_SavePNG(surface, path.c_str())
-                                                     : SDL_SaveBMP(surface, path.c_str());
+        const int result = encoding == Encoding::Png ? IMG_SavePNG(surface, testsupport::utf8(path).c_str())
+                                                     : SDL_SaveBMP(surface, testsupport::utf8(path).c_str());
         EXPECT_EQ(result, 0) << SDL_GetError();
         return path;
     }
@@ -179,7 +177,7 @@ TEST_P(SDL2_0ImageLoaderRouteTest, ExpandsTwentyFourBitPixelsAndHonoursRowPaddin
 
     // The case only tests the padding when the decoded surface really is padded.
     {
-        SurfacePtr decoded(IMG_Load(path.c_str()));
+        SurfacePtr decoded(IMG_Load(testsupport::utf8(path).c_str()));
         ASSERT_TRUE(decoded);
         ASSERT_EQ(decoded->format->BytesPerPixel, 3);
         ASSERT_GT(decoded->pitch, 9);
@@ -405,7 +403,8 @@ const std::string kChequerData = std::string("\x02\x03\x44\x02\x05\0", 6);
 // then its data.
 std::string gifFrame(uint16_t left, uint16_t top, uint16_t width, uint16_t height,
                      const std::string& data = kChequerData) {
-    return "," + le(left, 2) + le(top, 2) + le(width, 2) + le(height, 2) + std::string(1, '\0') + data;
+    return std::string(",") + le(left, 2) + le(top, 2) + le(width, 2) + le(height, 2) + std::string(1, '\0') +
+           data;
 }
 
 // A graphic control extension (no transparency) and a comment in two sub-blocks.
@@ -502,14 +501,12 @@ TEST_F(SDL2_0ImageLoaderTest, RefusesHeadersNoTextureCouldHold) {
             };
             EXPECT_EXIT(
                 {
-                    alarm(10);
+                    testsupport::endProcessAfter(10);
                     // A runaway decoder may print without end; only the log lines are of use.
-                    const int savedError = dup(2);
-                    const int null = open("/dev/null", O_WRONLY);
-                    dup2(null, 2);
+                    const int savedError = testsupport::silenceStandardError();
                     testsupport::LogCapture log;
                     const LoadedImage image = load(path, source);
-                    dup2(savedError, 2);
+                    testsupport::restoreStandardError(savedError);
                     for (const std::wstring& m : log.messages) {
                         std::cerr << std::string(m.begin(), m.end()) << "\n";
                     }
@@ -527,7 +524,7 @@ TEST_F(SDL2_0ImageLoaderTest, LoadsJpegImages) {
         makeSurface(SDL_PIXELFORMAT_RGB24, 16, 8, std::vector<Pixel>(128, {200, 40, 90, 255}));
     ASSERT_TRUE(surface);
     const auto path = dir / "photo.jpg";
-    ASSERT_EQ(IMG_SaveJPG(surface.get(), path.c_str(), 95), 0) << SDL_GetError();
+    ASSERT_EQ(IMG_SaveJPG(surface.get(), testsupport::utf8(path).c_str(), 95), 0) << SDL_GetError();
     for (const Source source : {Source::File, Source::Memory}) {
         const LoadedImage image = load(path, source);
         ASSERT_NE(image.pixels, nullptr);
@@ -603,6 +600,9 @@ TEST_F(SDL2_0ImageLoaderTest, LoadsOtherFormatsSDLImageReads) {
     EXPECT_EQ(image.width, 2u);
     EXPECT_EQ(image.height, 1u);
     EXPECT_EQ(pixelAt(image, 0, 0), (Pixel{0x10, 0x20, 0x30, 255}));
+    EXPECT_EQ(pixelAt(image, 1, 0), (Pixel{0x01, 0x02, 0x03, 255}));
+}
+
 // Opened by its wide name (a pictures folder named in any script); the extension that names a
 // format without a signature is read from that name too, in any case.
 TEST_F(SDL2_0ImageLoaderTest, LoadsAFileNamedOutsideAscii) {
@@ -615,9 +615,6 @@ TEST_F(SDL2_0ImageLoaderTest, LoadsAFileNamedOutsideAscii) {
     EXPECT_EQ(image.width, 1u);
     EXPECT_EQ(image.height, 1u);
     EXPECT_EQ(pixelAt(image, 0, 0), (Pixel{0x10, 0x20, 0x30, 255}));
-}
-
-    EXPECT_EQ(pixelAt(image, 1, 0), (Pixel{0x01, 0x02, 0x03, 255}));
 }
 
 TEST_F(SDL2_0ImageLoaderTest, ReleaseHandsOverAnArrayNewBuffer) {

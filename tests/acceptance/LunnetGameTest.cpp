@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "PrivateXServer.h"
 #include "ProcessRunner.h"
 #include "TestSupport.h"
 

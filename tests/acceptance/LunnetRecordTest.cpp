@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "PrivateXServer.h"
 #include "ProcessRunner.h"
 #include "TestSupport.h"
 #include "WavFile.h"

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "GLTestWindow.h"
+#include "TestPlatform.h"
 #include "TestShaders.h"
 #include "TestSupport.h"
 
@@ -121,7 +122,7 @@ TEST_F(GLESDrawer, OpenGL15IsNotSupported) {
     // Mesa then offers OpenGL 1.5 only: no shaders, so the factory must fall back.
     EXPECT_EXIT(
         {
-            setenv("MESA_GL_VERSION_OVERRIDE", "1.5", 1);
+            testsupport::setEnv("MESA_GL_VERSION_OVERRIDE", "1.5");
             GLTestWindow window(64, 64);
             if (!window.isOpen()) {
                 std::cerr << window.getError() << "\n";

@@ -18,6 +18,7 @@
 #include "GLTestWindow.h"
 #include "PixelBuffers.h"
 #include "ProcessRunner.h"
+#include "TestPlatform.h"
 #include "StandInGame.h"
 #include "TestShaders.h"
 #include "TestSupport.h"
@@ -561,7 +562,7 @@ TEST_F(GLImmediateDrawer, WorksOnOpenGL15) {
     if (!runningOnOpenGL15()) {
         // This suite and the shared contract's cases for this renderer, again on OpenGL 1.5.
         const testsupport::ProcessResult result = testsupport::runProcess(
-            {std::filesystem::read_symlink("/proc/self/exe").string(),
+            {testsupport::utf8(testsupport::thisProgram()),
              "--gtest_filter=GLImmediateDrawer.*:Renderers/GLDrawerBase.*/GLImmediateDrawer"},
             {{kVersionOverride, "1.5"}}, 240);
         EXPECT_EQ(result.exitCode, 0) << result.out << result.err;

@@ -219,3 +219,22 @@ TEST(FilePath, FontDirsIncludeDejaVu) {
     }
     EXPECT_TRUE(found) << "fonts-dejavu-core is installed by setup-deps.sh";
 }
+
+// A test program's folders win over HOME, XDG_CONFIG_HOME and user-dirs.dirs while set.
+TEST(FilePath, OverriddenUserFoldersReplaceTheSystemsAnswers) {
+    TempDir dir;
+    const std::wstring home = FilePath::join(dir.wide(), L"Zo\u00EB \u5C71\u7530");
+    const std::wstring settings = FilePath::join(home, L"settings");
+    const std::wstring systemHome = FilePath::getHomeDir();
+    testsupport::writeBytes(std::filesystem::path(FilePath::getAppDataDir()) / "user-dirs.dirs",
+                            "XDG_MUSIC_DIR=\"/srv/music\"\n");
+    FilePath::overrideUserFoldersForTests(home, settings);
+    EXPECT_EQ(FilePath::getHomeDir(), home);
+    EXPECT_EQ(FilePath::getAppDataDir(), settings);
+    EXPECT_TRUE(FilePath(settings).isDirectory()) << "made when missing";
+    EXPECT_EQ(FilePath::getUserDir(L"MUSIC", L"Music"), FilePath::join(home, L"Music"));
+    FilePath::overrideUserFoldersForTests(L"", L"");
+    EXPECT_EQ(FilePath::getHomeDir(), systemHome);
+    EXPECT_EQ(FilePath::getUserDir(L"MUSIC", L"Music"), L"/srv/music");
+    std::filesystem::remove(std::filesystem::path(FilePath::getAppDataDir()) / "user-dirs.dirs");
+}

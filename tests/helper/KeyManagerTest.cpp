@@ -11,7 +11,9 @@
 #include <utility>
 #include <vector>
 
+#include "TestPlatform.h"
 #include "TestSupport.h"
+#include "engine/helper/FilePath.h"
 #include "engine/helper/UTF8File.h"
 
 namespace {
@@ -276,20 +278,15 @@ TEST_F(KeyManagerTest, NoBindingsWritesNoFile) {
 }
 
 TEST_F(KeyManagerTest, DefaultConstructorUsesTheSettingsFolder) {
-    const char* previous = std::getenv("XDG_CONFIG_HOME");
-    const std::optional<std::string> saved = previous ? std::optional<std::string>(previous) : std::nullopt;
-    setenv("XDG_CONFIG_HOME", dir.get().c_str(), 1);
+    const std::filesystem::path home = FilePath::getHomeDir();
+    testsupport::pointSettingsFolderAt(dir.get());
     {
         KeyManager keys;
         EXPECT_EQ(keys.getKeyFilePath(), keyFileWide());
         EXPECT_EQ(KeyManager::getDefaultKeyFilePath(), keyFileWide());
         bindGameDefaults(keys);
     }
-    if (saved) {
-        setenv("XDG_CONFIG_HOME", saved->c_str(), 1);
-    } else {
-        unsetenv("XDG_CONFIG_HOME");
-    }
+    testsupport::pointUserFoldersAt(home);
     EXPECT_TRUE(std::filesystem::exists(keyFile()));
 }
 

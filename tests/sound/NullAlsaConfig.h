@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "TestPlatform.h"
 #include "TestSupport.h"
 
 namespace testsupport {
@@ -41,8 +42,8 @@ public:
                                             "}\n");
         save("ALSA_CONFIG_PATH", savedAlsaConfig);
         save("JACK_NO_START_SERVER", savedJackNoStart);
-        setenv("ALSA_CONFIG_PATH", (dir / "asound.conf").c_str(), 1);
-        setenv("JACK_NO_START_SERVER", "1", 1);
+        setEnv("ALSA_CONFIG_PATH", utf8(dir / "asound.conf"));
+        setEnv("JACK_NO_START_SERVER", "1");
     }
     ~NullAlsaConfig() {
         restore("ALSA_CONFIG_PATH", savedAlsaConfig);
@@ -59,9 +60,9 @@ private:
     }
     static void restore(const char* name, const std::optional<std::string>& saved) {
         if (saved) {
-            setenv(name, saved->c_str(), 1);
+            setEnv(name, *saved);
         } else {
-            unsetenv(name);
+            unsetEnv(name);
         }
     }
 

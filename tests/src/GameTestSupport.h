@@ -93,7 +93,7 @@ inline void writePitchFolder(const testsupport::TempDir& folder, int columns) {
         for (int r = 0; r < 8; ++r) {
             text += std::to_string(static_cast<int>(pitchValue(r, c))) + "\n";
         }
-        testsupport::writeBytes(folder / ("c" + std::to_string(c) + ".txt"), text);
+        testsupport::writeBytes(folder / (std::string("c") + std::to_string(c) + ".txt"), text);
     }
 }
 

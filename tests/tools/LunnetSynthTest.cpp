@@ -1,6 +1,5 @@
 // The offline renderer, run as its users run it.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cmath>
@@ -9,10 +8,12 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <numbers>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "ProcessRunner.h"
 #include "TestSupport.h"
 #include "src/music/ThrumvaleSounder.h"
 
@@ -22,21 +23,13 @@ using testsupport::readBytes;
 using testsupport::TempDir;
 using testsupport::writeBytes;
 
-const char* const kTool = LUNNET_BINARY_DIR "/lunnet-synth";
+const char* const kTool = LUNNET_SYNTH_PATH;
 
 struct ToolRun {
     int status = -1;
     std::string out;
     std::string err;
 };
-
-std::string quote(const std::string& text) {
-    std::string quoted = "'";
-    for (char c : text) {
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    }
-    return quoted + "'";
-}
 
 std::uint32_t le32(const std::string& bytes, size_t at) {
     std::uint32_t value = 0;
@@ -101,17 +94,15 @@ protected:
     }
 
     ToolRun runTool(const std::vector<std::string>& args, const std::string& program = kTool) {
-        std::string command = quote(program);
-        for (const std::string& arg : args) {
-            command += " " + quote(arg);
-        }
-        command += " >" + quote((dir / "stdout").string()) + " 2>" + quote((dir / "stderr").string());
-        ToolRun result;
-        const int status = std::system(command.c_str());
-        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        result.out = readBytes(dir / "stdout");
-        result.err = readBytes(dir / "stderr");
-        return result;
+        std::vector<std::string> command = {program};
+        command.insert(command.end(), args.begin(), args.end());
+        const testsupport::ProcessResult run = testsupport::runProcess(command, {});
+        // Text output ends its lines with CR LF on Windows.
+        const auto lines = [](std::string text) {
+            std::erase(text, '\r');
+            return text;
+        };
+        return {run.exitCode, lines(run.out), lines(run.err)};
     }
     std::string pitches() const { return (dir / "pitches").string(); }
     std::string fullPitches() const { return (dir / "full").string(); }
@@ -176,7 +167,8 @@ TEST_F(LunnetSynthTest, DirectionNoteSoundsAtThePitchFileValue) {
     const auto energyAt = [&](double hz) {
         std::complex<double> sum = 0.0;
         for (size_t i = 0; i < samples.size() / 2; ++i) {
-            sum += static_cast<double>(samples[2 * i]) * std::polar(1.0, -2.0 * M_PI * hz * i / 44100.0);
+            sum += static_cast<double>(samples[2 * i]) *
+                   std::polar(1.0, -2.0 * std::numbers::pi * hz * i / 44100.0);
         }
         return std::abs(sum);
     };

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <numbers>
 #include <limits>
 #include <string>
 #include <vector>
@@ -22,7 +23,8 @@ double sineResponse(LadderFilter& filter, double frequency, double amplitude = 0
     double sum = 0.0;
     int counted = 0;
     for (int i = 0; i < 88200; ++i) {
-        const float in = static_cast<float>(amplitude * std::sin(2.0 * M_PI * frequency * i / 44100.0));
+        const float in =
+            static_cast<float>(amplitude * std::sin(2.0 * std::numbers::pi * frequency * i / 44100.0));
         const float out = filter.process(in);
         if (i >= 44100) {
             sum += static_cast<double>(out) * out;

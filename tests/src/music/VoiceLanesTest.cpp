@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "LaneChecks.h"
+#include "ProcessRunner.h"
+#include "TestPlatform.h"
 #include "src/music/SimpleSynth.h"
 #include "src/music/VoiceLanes.h"
 
@@ -39,11 +41,11 @@ TEST(VoiceLanes, EnvironmentHoldsThePortablePath) {
         EXPECT_EQ(VoiceLanes::activePath(), VoiceLanes::Path::Portable);
         return;
     }
-    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
-    const std::string command =
-        "LUNNET_SYNTH_PORTABLE=1 '" + self.string() +
-        "' --gtest_filter=VoiceLanes.EnvironmentHoldsThePortablePath > /dev/null 2>&1";
-    EXPECT_EQ(std::system(command.c_str()), 0);
+    const testsupport::ProcessResult result =
+        testsupport::runProcess({testsupport::utf8(testsupport::thisProgram()),
+                                 "--gtest_filter=VoiceLanes.EnvironmentHoldsThePortablePath"},
+                                {{"LUNNET_SYNTH_PORTABLE", "1"}});
+    EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
 }
 
 // Voices whose filters run in single precision (resonance up to 0.8) and voices whose filters

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <complex>
 #include <cstdint>
+#include <numbers>
 
 #include "LaneChecks.h"
 #include "SynthReference.h"
@@ -15,7 +16,7 @@ namespace {
 double harmonicAmplitude(const WavetableOscillator::Table& table, int h) {
     std::complex<double> sum = 0.0;
     for (int j = 0; j < WavetableOscillator::kTableLength; ++j) {
-        const double angle = -2.0 * M_PI * h * j / WavetableOscillator::kTableLength;
+        const double angle = -2.0 * std::numbers::pi * h * j / WavetableOscillator::kTableLength;
         sum += static_cast<double>(table[static_cast<size_t>(j)]) * std::polar(1.0, angle);
     }
     return 2.0 * std::abs(sum) / WavetableOscillator::kTableLength;

@@ -13,6 +13,7 @@
 #include "PngFiles.h"
 #include "RecordingDrawer.h"
 #include "TestDraws.h"
+#include "TestPlatform.h"
 #include "engine/SDL2.0Backend/SDL2_0Application.h"
 #include "src/GameTestSupport.h"
 #include "src/play/BlobField.h"
@@ -1379,7 +1380,7 @@ TEST_F(GamePlayState, SameWorldDrawsTheSameFirstFrame) {
     if (std::getenv("DISPLAY") == nullptr) {
         GTEST_SKIP() << "needs a display (scripts/test.sh runs the suite under Xvfb)";
     }
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    testsupport::setEnv("SDL_AUDIODRIVER", "dummy");
     auto firstFrame = [](const wchar_t* world) {
         SDL2_0Application app(std::make_unique<AppSettings>());
         CmdLineParams params({L"--window", L"-w", L"320", L"-h", L"180", L"--world", world});
