@@ -14,8 +14,19 @@ prefix=$(./scripts/setup-windows-deps.sh | tail -n 1)
 export LUNNET_WINDOWS_PREFIX=$prefix
 export PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig
 export PKG_CONFIG_PATH=
-# The test programs are not ported to Windows yet; the game and lunnet-synth are.
+launcher=()
+if command -v ccache > /dev/null; then
+    launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+fi
+# The test programs and benchmarks are built too (tests/windows/run-tests.sh runs them under
+# Wine); a build for packaging leaves them out with -DLUNNET_BUILD_TESTS=OFF -DLUNNET_BUILD_BENCH=OFF.
 cmake -S . -B "$buildDir" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-    -DCMAKE_BUILD_TYPE="$buildType" -DLUNNET_BUILD_TESTS=OFF -DLUNNET_BUILD_BENCH=OFF "$@" > /dev/null
+    -DCMAKE_BUILD_TYPE="$buildType" -DLUNNET_BUILD_TESTS=ON -DLUNNET_BUILD_BENCH=ON "${launcher[@]}" \
+    "$@" > /dev/null
 cmake --build "$buildDir" -j "$(nproc)"
-cp "$prefix"/bin/*.dll "$buildDir"/
+# Beside every folder's programs, as Windows looks for a program's DLLs in its own folder.
+for folder in "$buildDir" "$buildDir"/tests "$buildDir"/bench; do
+    if compgen -G "$folder/*.exe" > /dev/null; then
+        cp "$prefix"/bin/*.dll "$folder"/
+    fi
+done

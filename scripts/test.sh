@@ -6,8 +6,9 @@
 #   test.sh           the GCC build's suite, the Debian package's test, the clang build's suite
 #                     (build-clang), every fuzz target built and run for a few seconds over its
 #                     seeds and the inputs that once found faults (build-fuzz), and the Windows
-#                     build (build-windows, cross-built with MinGW-w64) started under Wine
-#   test.sh --windows only the Windows build and its check
+#                     build (build-windows, cross-built with MinGW-w64): its suite under Wine
+#                     (tests/windows/run-tests.sh) and the game started under Wine
+#   test.sh --windows only the Windows build, its suite and its check
 #   test.sh --asan    also the AddressSanitizer + UndefinedBehaviorSanitizer build
 #   test.sh --tsan    also the ThreadSanitizer build
 set -euo pipefail
@@ -51,9 +52,11 @@ runInOneProcess() {
     fi
 }
 
-# The Windows build, with its libraries from the cached prefix, started under Wine.
+# The Windows build, with its libraries from the cached prefix: its test suite through CTest
+# under Wine, then the game started under Wine as a player would.
 runWindows() {
     ./scripts/build-windows.sh Release -DLUNNET_WERROR=ON
+    ./tests/windows/run-tests.sh build-windows
     xvfb-run -a -s "-screen 0 1280x720x24 -noreset" ./tests/windows/smoke-test.sh build-windows
     ./scripts/package-windows.sh -DLUNNET_WERROR=ON
     xvfb-run -a -s "-screen 0 1280x720x24 -noreset" ./tests/windows/package-test.sh build-windows-package
