@@ -24,6 +24,9 @@ mkdir -p "$HOME"
 printf 'pcm.!default { type null }\n' > "$HOME/.asoundrc"
 trap 'wineserver -k 2> /dev/null || true' EXIT
 wineboot -i > /dev/null 2>&1
+# The font and text tests draw with DejaVu Sans, found among the system's fonts; Windows and
+# Wine have none of their own, so the prefix gets the copy this machine has.
+cp /usr/share/fonts/truetype/dejavu/DejaVuSans*.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
 wineserver -p 2> /dev/null || true
 wine cmd /c exit > /dev/null 2>&1 || true
 
