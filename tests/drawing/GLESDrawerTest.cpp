@@ -2,6 +2,7 @@
 #include "engine/drawing/GLESDrawer.h"
 #include "engine/drawing/GLTextures.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -117,6 +118,20 @@ TEST_F(GLESDrawer, GlewCannotStartWithoutAContext) {
         ::testing::ExitedWithCode(0), "GLESDrawer: Could not initialise GLEW: ");
 }
 
+// Each of the lines after the one before, whatever comes between (the death tests' regular
+// expressions have no groups on Windows).
+MATCHER_P(LogsInOrder, lines, "") {
+    size_t at = 0;
+    for (const std::string& line : lines) {
+        at = arg.find(line, at);
+        if (at == std::string::npos) {
+            return false;
+        }
+        at += line.size();
+    }
+    return true;
+}
+
 TEST_F(GLESDrawer, OpenGL15IsNotSupported) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     // Mesa then offers OpenGL 1.5 only: no shaders, so the factory must fall back.
@@ -140,9 +155,8 @@ TEST_F(GLESDrawer, OpenGL15IsNotSupported) {
             std::exit(!supported && !shaders && !loaded ? 0 : 1);
         },
         ::testing::ExitedWithCode(0),
-        "GLEW initalised(.|\n)*canSupport\\(Shaders\\): 0(.|\n)*System does not support shaders. Shader "
-        "Plain not "
-        "loaded.");
+        LogsInOrder(std::vector<std::string>{"GLEW initalised", "canSupport(Shaders): 0",
+                                             "System does not support shaders. Shader Plain not loaded."}));
 }
 
 TEST_F(GLESDrawer, IsSupportedOnTheTestDisplay) {
