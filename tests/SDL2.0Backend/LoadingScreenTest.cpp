@@ -12,6 +12,7 @@
 #include "TestSupport.h"
 #include "engine/SDL2.0Backend/ResourceRegistry.h"
 #include "engine/SDL2.0Backend/SDL2_0Application.h"
+#include "engine/helper/FilePath.h"
 #include "engine/sound/Sounder.h"
 
 namespace {
@@ -210,10 +211,12 @@ TEST_F(LoadingScreenTest, DirectoriesShadersFontsAndSoundFiles) {
     ResourceRegistry& resources = app->getResources();
     resources.imageDirectories = {empty.wide(), images.wide(), empty.wide()};
     resources.shaders.push_back(std::make_shared<ShaderEntry>(ShaderEntry{L"Glow", L"v", L"f"}));
-    resources.fonts.push_back(
-        std::make_shared<FontEntry>(FontEntry{L"/fonts/DejaVuSans.ttf", 24.0f, L"Body"}));
+    const std::wstring root(1, FilePath::separator);
+    resources.fonts.push_back(std::make_shared<FontEntry>(
+        FontEntry{FilePath::join(root + L"fonts", L"DejaVuSans.ttf"), 24.0f, L"Body"}));
     resources.soundFileLoaders[L"wav"] = &soundCreator;
-    resources.soundFiles = {L"/sounds/x.wav", L"/sounds/y.WAV"};
+    const std::wstring sounds = root + L"sounds";
+    resources.soundFiles = {FilePath::join(sounds, L"x.wav"), FilePath::join(sounds, L"y.WAV")};
 
     ASSERT_TRUE(frame());
     EXPECT_EQ(screen()->getTotal(), 6) << "empty folders add nothing";
@@ -227,6 +230,8 @@ TEST_F(LoadingScreenTest, DirectoriesShadersFontsAndSoundFiles) {
     EXPECT_EQ(drawer->loadedImages, (std::vector<std::wstring>{L"a", L"b"}));
     EXPECT_EQ(drawer->loadedShaders, (std::vector<std::wstring>{L"Glow"}));
     EXPECT_EQ(drawer->loadedFonts, (std::vector<std::wstring>{L"DejaVuSans|Body"}));
-    ASSERT_EQ(sounder->files.size(), 1u) << "extensions compare exactly: WAV finds no loader";
-    EXPECT_EQ(sounder->files[0]->getFilePath(), L"/sounds/x.wav");
+    // Extensions compare as the file system compares names: WAV is a .wav file only where case
+    // is ignored (Windows).
+    ASSERT_EQ(sounder->files.size(), FilePath::namesIgnoreCase ? 2u : 1u);
+    EXPECT_EQ(sounder->files[0]->getFilePath(), FilePath::join(sounds, L"x.wav"));
 }
