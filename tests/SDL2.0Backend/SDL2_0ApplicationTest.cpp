@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <iostream>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -297,22 +299,37 @@ TEST_F(SDL2_0ApplicationTest, HelpStopsInitAfterTheCommandLine) {
 }
 
 // What failed and SDL's reason: the line on standard error, and what the entry point shows the
-// player in a message box on Windows.
+// player in a message box on Windows. SDL starts its video once per process and the GL tests
+// keep it up for the whole run, so the start runs in a fresh process (the "threadsafe"
+// death-test style runs the test again from its start there), which tells on standard error.
 TEST_F(SDL2_0ApplicationTest, StartupFailureNamesWhatFailedAndWhy) {
     EXPECT_TRUE(app->getStartupFailure().empty());
-    // A video driver SDL does not have; the hint outranks the environment, and leaves it alone.
-    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "no-such-driver", SDL_HINT_OVERRIDE);
-    CmdLineParams params({L"--window", L"-w", L"320", L"-h", L"200"});
-    LogCapture log;
-    app->init(params);
-    SDL_ResetHint(SDL_HINT_VIDEODRIVER);
-    EXPECT_TRUE(app->startupFailed());
-    EXPECT_TRUE(app->isQuitRequested());
-    const std::wstring& failure = app->getStartupFailure();
-    const std::wstring what = L"could not initialise SDL: ";
-    EXPECT_EQ(failure.rfind(what, 0), 0u) << failure;
-    EXPECT_GT(failure.size(), what.size()) << "SDL's reason is missing";
-    EXPECT_TRUE(log.contains(L"SDL2.0Application: Could not initialise SDL."));
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            // A video driver SDL does not have; the hint outranks the environment, and leaves it alone.
+            SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "no-such-driver", SDL_HINT_OVERRIDE);
+            CmdLineParams params({L"--window", L"-w", L"320", L"-h", L"200"});
+            LogCapture log;
+            app->init(params);
+            SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+            const std::wstring& failure = app->getStartupFailure();
+            const std::wstring what = L"could not initialise SDL: ";
+            std::string problems;
+            if (!app->startupFailed() || !app->isQuitRequested()) {
+                problems += "the start did not fail and ask to quit; ";
+            }
+            if (failure.rfind(what, 0) != 0 || failure.size() <= what.size()) {
+                problems += "the failure does not name what failed and SDL's reason: " +
+                            std::string(failure.begin(), failure.end()) + "; ";
+            }
+            if (!log.contains(L"SDL2.0Application: Could not initialise SDL.")) {
+                problems += "the log does not say it; ";
+            }
+            std::cerr << (problems.empty() ? "ok" : problems) << "\n";
+            std::exit(problems.empty() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "ok");
 }
 
 TEST_F(SDL2_0ApplicationTest, ParametersSetTheirMembers) {
