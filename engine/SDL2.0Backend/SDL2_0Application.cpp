@@ -426,7 +426,7 @@ void SDL2_0Application::runFrame() {
         dispatchEvent(event);
     }
 
-    const uint32_t now = SDL_GetTicks();
+    const uint32_t now = getTicks();
     const float elapsed = static_cast<float>(static_cast<uint32_t>(now - lastTicks)) * 0.001f;
     lastTicks = now;
     advanceClock(elapsed);

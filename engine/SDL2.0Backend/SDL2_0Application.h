@@ -42,6 +42,8 @@ public:
     void setState(const std::wstring& name) override;
     void registerStateCreator(const std::wstring& name, GameStateCreatorBase* creator,
                               bool isStartState) override;
+    // Milliseconds since SDL started: the clock the loop measures its frame times with (a test
+    // drives the simulation from a clock of its own by overriding it).
     uint32_t getTicks() override;
     GameSettings& getSettings() override { return *settings; }
     ResourceRegistry& getResources() override { return resources; }

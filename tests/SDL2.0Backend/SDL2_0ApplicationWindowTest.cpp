@@ -1,6 +1,7 @@
 // The application started for real on the test's virtual screen, with SDL's dummy audio.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -287,38 +288,61 @@ TEST_F(SDL2_0ApplicationWindow, CaptureReadsTheFrameAsDrawn) {
     EXPECT_EQ(drawsSeen, (std::vector<int>{1, 2}));
 }
 
+namespace {
+
+// The loop's clock moves a simulation step (1/60 s, in whole milliseconds) per pass, whatever
+// the real time taken, so the count of updates does not depend on the machine's load.
+class SteppedClockApplication : public SDL2_0Application {
+public:
+    using SDL2_0Application::SDL2_0Application;
+    uint32_t getTicks() override { return ticks; }
+    void runSteppedFrame() {
+        ++steps;
+        ticks = static_cast<uint32_t>(steps * 1000 / 60);
+        runFrame();
+    }
+
+    int steps = 0;
+    uint32_t ticks = 0;
+};
+
+}  // namespace
+
 // A hidden window is not drawn, but the loop waits for events instead of spinning and the
-// simulation keeps its pace; captures wait for the window to be shown again.
+// simulation keeps its pace on the loop's clock; captures wait for the window to be shown again.
 TEST_F(SDL2_0ApplicationWindow, HiddenWindowStopsDrawingButNotTheSimulation) {
-    auto app = std::make_unique<SDL2_0Application>(testsupport::standInSettings());
+    auto app = std::make_unique<SteppedClockApplication>(testsupport::standInSettings());
     CmdLineParams params({L"--window", L"-w", L"320", L"-h", L"180"});
     app->init(params);
     ASSERT_FALSE(app->startupFailed());
     app->registerStateCreator(L"Pattern", &patternCreator, true);
     app->setState(L"Pattern");
     auto* state = dynamic_cast<PatternState*>(app->getCurrentState().get());
-    app->runFrame();
+    app->runSteppedFrame();
     ASSERT_EQ(state->draws, 1);
 
     SDL_HideWindow(app->getWindow());
     const auto settle = SDL_GetTicks();
     while (app->isWindowShown() && SDL_GetTicks() - settle < 2000)
-        app->runFrame();
+        app->runSteppedFrame();
     ASSERT_FALSE(app->isWindowShown()) << "no hidden event";
     int captured = 0;
     app->captureFrame([&](std::vector<unsigned char>&&, int, int) { ++captured; });
     const int drawsBefore = state->draws;
     const int updatesBefore = state->updates;
-    int passes = 0;
-    const auto start = SDL_GetTicks();
-    while (SDL_GetTicks() - start < 1000) {
-        app->runFrame();
-        ++passes;
-    }
+    // A second on the loop's clock. Each pass waits for events up to the display's period in
+    // real time, so 60 passes cannot take much less than a real second however fast the machine.
+    constexpr int kPasses = 60;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kPasses; ++i)
+        app->runSteppedFrame();
+    const auto realTime = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(state->draws, drawsBefore);
     EXPECT_EQ(captured, 0);
-    EXPECT_NEAR(state->updates - updatesBefore, 60, 8) << "the simulation's pace";
-    EXPECT_LE(passes, 70) << "the loop waits for events instead of spinning";
+    // The accumulator's leftover from before moves the count by at most one.
+    EXPECT_NEAR(state->updates - updatesBefore, kPasses, 1) << "the simulation's pace";
+    EXPECT_GE(realTime, std::chrono::milliseconds(1000 * kPasses / 70))
+        << "the loop waits for events instead of spinning";
 
     SDL_ShowWindow(app->getWindow());
     const auto shown = SDL_GetTicks();
