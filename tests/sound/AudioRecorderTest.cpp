@@ -192,22 +192,41 @@ TEST(AudioRecorder, TheHeaderIsKeptUpToDateWhileRecording) {
 TEST(AudioRecorder, StartAndStopWhileTheAudioThreadCaptures) {
     testsupport::TempDir dir;
     constexpr int kPeriod = 1024;
+    constexpr int kBlock = 64;
+    constexpr double kRate = 44100.0;
     std::atomic<bool> running{true};
     AudioRecorder recorder;
+    // Like a device, the thread hands over 64-frame blocks as fast as they would play, going by
+    // the clock: a sleep shorter than a millisecond returns at once on Windows, and a stream far
+    // faster than that overruns the ring, whose dropped blocks break the run looked for below.
     std::thread audio([&] {
-        std::vector<float> block(2 * 64);
+        std::vector<float> block(2 * kBlock);
         int next = 0;
+        const auto begin = std::chrono::steady_clock::now();
         while (running.load()) {
-            for (int f = 0; f < 64; ++f, ++next) {
-                const float value =
-                    static_cast<float>(next % kPeriod - kPeriod / 2) / kPeriod;  // as `values`
-                block[2 * f] = value;
-                block[2 * f + 1] = -value;
+            const double due =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count() * kRate;
+            while (static_cast<double>(next) < due && running.load()) {
+                for (int f = 0; f < kBlock; ++f, ++next) {
+                    const float value =
+                        static_cast<float>(next % kPeriod - kPeriod / 2) / kPeriod;  // as `values`
+                    block[2 * f] = value;
+                    block[2 * f + 1] = -value;
+                }
+                recorder.capture(block.data(), kBlock);
             }
-            recorder.capture(block.data(), 64);
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     });
+    // Stops the thread however the test ends (a failed assertion returns early).
+    const struct Joiner {
+        std::atomic<bool>& running;
+        std::thread& thread;
+        ~Joiner() {
+            running.store(false);
+            thread.join();
+        }
+    } joiner{running, audio};
     // The left channel's value for each place in the period; the right channel is its negative.
     std::vector<float> values(kPeriod);
     std::vector<std::int16_t> residue(kPeriod);
@@ -219,6 +238,7 @@ TEST(AudioRecorder, StartAndStopWhileTheAudioThreadCaptures) {
         ASSERT_TRUE(recorder.startFile((dir / ("r" + std::to_string(round) + ".wav")).wstring(), 44100.0, 2));
         std::this_thread::sleep_for(std::chrono::milliseconds(5 + 7 * round));
         recorder.stop();
+        ASSERT_EQ(recorder.getFramesDropped(), 0u) << "round " << round;
         const testsupport::WavFile wav = testsupport::readWav(recorder.getPath());
         ASSERT_TRUE(wav.valid) << wav.problem;
         if (wav.samples.empty()) {
@@ -238,6 +258,4 @@ TEST(AudioRecorder, StartAndStopWhileTheAudioThreadCaptures) {
                 << "round " << round << " frame " << f;
         }
     }
-    running.store(false);
-    audio.join();
 }
