@@ -1,6 +1,7 @@
 // The application started for real on the test's virtual screen, with SDL's dummy audio.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -133,9 +134,11 @@ TEST_F(SDL2_0ApplicationWindow, StartsRunsAndShutsDownInOrder) {
         app->runFrame();
     }
 
-    ASSERT_FALSE(state->moves.empty());
-    EXPECT_FLOAT_EQ(state->moves.front()[0], 640.0f);
-    EXPECT_FLOAT_EQ(state->moves.front()[1], 180.0f);
+    // The system may send motions of its own (Wine moves its pointer over a new window), so
+    // the pushed one is looked for among them.
+    const std::vector<float> pushedMove = {640.0f, 180.0f};
+    EXPECT_NE(std::find(state->moves.begin(), state->moves.end(), pushedMove), state->moves.end())
+        << "moves seen: " << testing::PrintToString(state->moves);
     ASSERT_EQ(state->presses.size(), 1u);
     EXPECT_FLOAT_EQ(state->presses[0][1], 1280.0f);
     EXPECT_EQ(state->draws, 5);
