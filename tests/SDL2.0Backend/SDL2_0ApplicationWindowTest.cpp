@@ -17,6 +17,7 @@
 #include "engine/SDL2.0Backend/SDL2_0Application.h"
 #include "engine/drawing/Drawer.h"
 #include "engine/helper/KeyManager.h"
+#include "engine/sound/PortAudioDevice.h"
 #include "sound/NullAlsaConfig.h"
 
 using testsupport::LogCapture;
@@ -211,19 +212,27 @@ TEST_F(SDL2_0ApplicationWindow, QuitInTheMiddleOfABatchStillFinishesTheFrame) {
     EXPECT_GE(state->moves.size(), 1u) << "the events after the quit are still dispatched";
 }
 
+// Any name but "SDL" plays through PortAudio: the platform's own host API by its name (ALSA on
+// Linux, DirectSound on Windows; the other platform's APIs are not in PortAudio's build there),
+// and a name PortAudio does not know, which falls back to that same API.
 TEST_F(SDL2_0ApplicationWindow, OtherAudioApiNamesPlayThroughPortAudio) {
     testsupport::NullAlsaConfig noSoundCard;
-    LogCapture log;
-    {
-        auto app = std::make_unique<SDL2_0Application>(testsupport::standInSettings());
-        CmdLineParams params({L"--window", L"-w", L"320", L"-h", L"180", L"-a", L"ALSA"});
-        app->init(params);
-        ASSERT_FALSE(app->startupFailed());
-        EXPECT_TRUE(log.contains(L"SDL2.0Application: Using PortAudioDevice for sound"));
-        EXPECT_FALSE(log.contains(L"SDL2.0Application: Using SDL2.0AudioDevice for sound"));
-        EXPECT_TRUE(log.contains(L"SDL2.0Application: Audio device started."));
+    const std::wstring nativeApi = PortAudioDevice().getApiName();
+    for (const std::wstring& api : {nativeApi, std::wstring(L"Speakers")}) {
+        SCOPED_TRACE(std::string(api.begin(), api.end()));
+        LogCapture log;
+        {
+            auto app = std::make_unique<SDL2_0Application>(testsupport::standInSettings());
+            CmdLineParams params({L"--window", L"-w", L"320", L"-h", L"180", L"-a", api});
+            app->init(params);
+            ASSERT_FALSE(app->startupFailed());
+            EXPECT_TRUE(log.contains(L"SDL2.0Application: Using PortAudioDevice for sound"));
+            EXPECT_FALSE(log.contains(L"SDL2.0Application: Using SDL2.0AudioDevice for sound"));
+            EXPECT_TRUE(log.contains(L"PortAudioDevice: API set to " + nativeApi));
+            EXPECT_TRUE(log.contains(L"SDL2.0Application: Audio device started."));
+        }
+        EXPECT_TRUE(log.contains(L"PortAudioDevice: Stream started successfully"));
     }
-    EXPECT_TRUE(log.contains(L"PortAudioDevice: Stream started successfully"));
 }
 
 namespace {
