@@ -73,6 +73,7 @@ void readPng(ByteSource& source, ImageHeader& header) {
             }
             header.width = bigEndian(chunk + 8, 4);
             header.height = bigEndian(chunk + 12, 4);
+            header.pngColourType = chunk[17];
         }
         const int64_t end = offset + 12 + static_cast<int64_t>(length);
         if (length > kLargestChunk || end > source.getSize()) {

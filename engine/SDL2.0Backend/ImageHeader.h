@@ -22,6 +22,9 @@ struct ImageHeader {
     Format format = Format::Unknown;
     uint32_t width = 0;
     uint32_t height = 0;
+    // A PNG's colour type from IHDR (0 grey, 2 RGB, 3 palette, 4 grey and alpha, 6 RGBA); -1 for
+    // other formats. Tells what the source holds whatever the decoder turns it into.
+    int pngColourType = -1;
     // Why the data cannot be decoded safely ("Damaged PNG (...)"); empty when the header is sound.
     std::wstring problem;
 

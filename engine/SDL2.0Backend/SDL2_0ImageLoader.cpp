@@ -68,7 +68,9 @@ SDL_Surface* toByteOrderRGB(SDL_Surface* surface) {
 }
 
 // Copies a locked 3- or 4-byte surface row by row (honouring its pitch) into packed RGBA.
-LoadedImage copyPixels(const SDL_Surface* surface) {
+// `opaque`: a 4-byte surface's fourth byte is no alpha of the source's (see decode), so its
+// colour is taken as it is and A set to 255, as for 3 bytes.
+LoadedImage copyPixels(const SDL_Surface* surface, bool opaque) {
     LoadedImage image;
     const uint32_t width = static_cast<uint32_t>(surface->w);
     const uint32_t height = static_cast<uint32_t>(surface->h);
@@ -83,7 +85,7 @@ LoadedImage copyPixels(const SDL_Surface* surface) {
         const unsigned char* row = source + static_cast<size_t>(y) * surface->pitch;
         for (uint32_t x = 0; x < width; ++x) {
             const unsigned char* pixel = row + static_cast<size_t>(x) * bytesPerPixel;
-            if (bytesPerPixel == 4) {
+            if (bytesPerPixel == 4 && !opaque) {
                 const float alpha = pixel[3] / 255.0f;
                 target[0] = premultiplied(pixel[0], alpha);
                 target[1] = premultiplied(pixel[1], alpha);
@@ -102,8 +104,10 @@ LoadedImage copyPixels(const SDL_Surface* surface) {
 }
 
 // Turns a decoded surface (owned, may be null) into the result; logs as the callers' messages
-// say. `loadedMessage` and `failedMessage` name the source (file or memory).
-LoadedImage convertSurface(SDL_Surface* surface, const wchar_t* loadedMessage, const wchar_t* failedMessage) {
+// say. `loadedMessage` and `failedMessage` name the source (file or memory). `opaque`: the source
+// is 24-bit whatever the surface's depth (see decode).
+LoadedImage convertSurface(SDL_Surface* surface, bool opaque, const wchar_t* loadedMessage,
+                           const wchar_t* failedMessage) {
     if (surface == nullptr) {
         LOG(failedMessage);
         return {};
@@ -123,10 +127,11 @@ LoadedImage convertSurface(SDL_Surface* surface, const wchar_t* loadedMessage, c
         SDL_FreeSurface(surface);
         return {};
     }
-    if (bytesPerPixel == 3) {
+    opaque = opaque || bytesPerPixel == 3;
+    if (opaque) {
         LOG(L"SDL2.0ImageLoader: Image 24bit.  Assuming 24bit RGB format.");
     }
-    LoadedImage image = copyPixels(surface);
+    LoadedImage image = copyPixels(surface, opaque);
     SDL_UnlockSurface(surface);
     SDL_FreeSurface(surface);
     LOG(loadedMessage);
@@ -136,8 +141,18 @@ LoadedImage convertSurface(SDL_Surface* surface, const wchar_t* loadedMessage, c
 // Decodes a stream (owned, closed here; may be null) after its header has been read: data whose
 // PNG chunks run past its end, or that declares a side of 0 or above kLargestDecodedSide, never
 // reaches SDL_image (one log line says why). `type` is SDL_image's format hint (a file's
-// extension, as IMG_Load gives it), or null.
-SDL_Surface* decode(SDL_RWops* stream, const char* type) {
+// extension, as IMG_Load gives it), or null. `opaque` is set when the source is 24-bit even
+// though the decoder may hand over 4 bytes a pixel.
+//
+// SDL_image's PNG reader is libpng in one build and stb_image in another (Windows), and they
+// differ in what they make of a PNG's colour type; the header's colour type decides instead, so
+// every build loads or refuses a PNG alike. Grey and palette PNGs are 8-bit images, which libpng
+// hands over as such and stb_image expands to RGB or RGBA (also with a tRNS chunk's alpha):
+// refused before decoding, like a GIF. An RGB PNG with a tRNS chunk (one transparent colour) is
+// 24-bit with a colour key from libpng and RGBA from stb_image: loaded as 24-bit either way.
+// The same goes for JPEG (libjpeg or stb_image).
+SDL_Surface* decode(SDL_RWops* stream, const char* type, bool& opaque) {
+    opaque = false;
     if (stream == nullptr) {
         return nullptr;
     }
@@ -163,8 +178,26 @@ SDL_Surface* decode(SDL_RWops* stream, const char* type) {
         SDL_RWclose(stream);
         return nullptr;
     }
+    constexpr int kPngGrey = 0;
+    constexpr int kPngRgb = 2;
+    constexpr int kPngPalette = 3;
+    if (header.pngColourType == kPngGrey || header.pngColourType == kPngPalette) {
+        LOG(kNotTrueColour);
+        SDL_RWclose(stream);
+        return nullptr;
+    }
+    opaque = header.pngColourType == kPngRgb;
     // SDL_image closes the stream (freesrc = 1), also when decoding fails.
-    return IMG_LoadTyped_RW(stream, 1, type);
+    SDL_Surface* surface = IMG_LoadTyped_RW(stream, 1, type);
+    if (surface != nullptr && header.format == ImageHeader::Format::Jpeg &&
+        surface->format->BytesPerPixel == 1) {
+        // A grey JPEG: libjpeg hands it over as RGB, stb_image as 8-bit grey levels; RGB on every
+        // build.
+        SDL_Surface* rgb = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGB24, 0);
+        SDL_FreeSurface(surface);
+        surface = rgb;
+    }
+    return surface;
 }
 
 // An SDL stream over a file opened by its wide name, like every file the program opens. The
@@ -237,9 +270,10 @@ LoadedImage SDL2_0ImageLoader::loadFromFile(const std::wstring& path) {
     if (dot != std::wstring::npos && dot + 1 < wideName.size()) {
         UTF8File::wstringToChar(wideName.substr(dot + 1), extension);
     }
-    LoadedImage image =
-        convertSurface(decode(stream, extension.c_str()), L"SDL2.0ImageLoader: Image loaded from file.",
-                       L"SDL2.0ImageLoader: Could not load image from file.");
+    bool opaque = false;
+    SDL_Surface* surface = decode(stream, extension.c_str(), opaque);
+    LoadedImage image = convertSurface(surface, opaque, L"SDL2.0ImageLoader: Image loaded from file.",
+                                       L"SDL2.0ImageLoader: Could not load image from file.");
     if (isLargerThanTextures(image)) {
         LOG(L"SDL2.0ImageLoader: Warning: image (" << path << L") dimensions greater than 1024 ("
                                                    << image.width << L"x" << image.height << L")");
@@ -251,9 +285,10 @@ LoadedImage SDL2_0ImageLoader::loadFromMemory(const unsigned char* data, int siz
     SDL_RWops* stream = (data != nullptr && size > 0) ? SDL_RWFromConstMem(data, size) : nullptr;
     LOG(L"SDL2.0ImageLoader: Loading image from memory.");
 
-    LoadedImage image =
-        convertSurface(decode(stream, nullptr), L"SDL2.0ImageLoader: Image loaded from memory.",
-                       L"SDL2.0ImageLoader: Could not load image from memory.");
+    bool opaque = false;
+    SDL_Surface* surface = decode(stream, nullptr, opaque);
+    LoadedImage image = convertSurface(surface, opaque, L"SDL2.0ImageLoader: Image loaded from memory.",
+                                       L"SDL2.0ImageLoader: Could not load image from memory.");
     if (isLargerThanTextures(image)) {
         LOG(L"SDL2.0ImageLoader: Warning: image dimensions greater than 1024 (" << image.width << L"x"
                                                                                 << image.height << L")");

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <iostream>
@@ -67,6 +68,112 @@ SurfacePtr makeSurface(Uint32 format, int width, int height, const std::vector<P
     return surface;
 }
 
+// Little- and big-endian fields and PNG chunks, for images built byte by byte.
+std::string le(uint32_t value, int bytes) {
+    std::string out;
+    for (int i = 0; i < bytes; ++i) {
+        out += static_cast<char>((value >> (8 * i)) & 0xFF);
+    }
+    return out;
+}
+
+std::string be(uint32_t value, int bytes) {
+    std::string out;
+    for (int i = bytes - 1; i >= 0; --i) {
+        out += static_cast<char>((value >> (8 * i)) & 0xFF);
+    }
+    return out;
+}
+
+uint32_t crc32(const std::string& bytes) {
+    uint32_t crc = 0xFFFFFFFFu;
+    for (const char c : bytes) {
+        crc ^= static_cast<unsigned char>(c);
+        for (int k = 0; k < 8; ++k) {
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        }
+    }
+    return ~crc;
+}
+
+std::string pngChunk(const std::string& type, const std::string& data) {
+    return be(static_cast<uint32_t>(data.size()), 4) + type + data + be(crc32(type + data), 4);
+}
+
+const std::string kPngSignature = "\x89PNG\r\n\x1a\n";
+
+std::string pngHeader(uint32_t width, uint32_t height) {
+    // 8-bit RGBA, deflate, no filter method, no interlace.
+    return kPngSignature + pngChunk("IHDR", be(width, 4) + be(height, 4) + std::string("\x08\x06\0\0\0", 5));
+}
+
+// zlib data holding `raw` in stored (uncompressed) deflate blocks.
+std::string storedZlib(const std::string& raw) {
+    std::string out("\x78\x01", 2);
+    size_t at = 0;
+    do {
+        const size_t length = std::min<size_t>(raw.size() - at, 65535);
+        out += static_cast<char>(at + length == raw.size() ? 1 : 0);
+        out += le(static_cast<uint32_t>(length), 2) + le(static_cast<uint32_t>(~length & 0xFFFF), 2);
+        out += raw.substr(at, length);
+        at += length;
+    } while (at < raw.size());
+    uint32_t a = 1;
+    uint32_t b = 0;
+    for (const char c : raw) {
+        a = (a + static_cast<unsigned char>(c)) % 65521;
+        b = (b + a) % 65521;
+    }
+    return out + be((b << 16) | a, 4);
+}
+
+// An 8-bit PNG of the colour type (0 grey, 2 RGB, 3 palette, 4 grey and alpha, 6 RGBA) whose
+// pixel bytes are `pixels` (rows of equal length, without filter bytes), with `chunks` (PLTE,
+// tRNS) before its data.
+std::string png(uint32_t width, uint32_t height, int colourType, const std::string& pixels,
+                const std::string& chunks = "") {
+    const size_t rowBytes = height == 0 ? 0 : pixels.size() / height;
+    std::string raw;
+    for (uint32_t y = 0; y < height; ++y) {
+        raw += '\0';
+        raw += pixels.substr(y * rowBytes, rowBytes);
+    }
+    const std::string type = {'\x08', static_cast<char>(colourType), '\0', '\0', '\0'};
+    return kPngSignature + pngChunk("IHDR", be(width, 4) + be(height, 4) + type) + chunks +
+           pngChunk("IDAT", storedZlib(raw)) + pngChunk("IEND", "");
+}
+
+// The surface (RGBA32, RGB24, or INDEX8 with its palette) as a PNG of the same kind. Written here
+// rather than by SDL_image, whose writer differs between builds: the Windows build's stores
+// every image as RGBA.
+std::string pngOf(const SDL_Surface& surface) {
+    int colourType = 6;
+    std::string chunks;
+    if (surface.format->format == SDL_PIXELFORMAT_RGB24) {
+        colourType = 2;
+    } else if (surface.format->format == SDL_PIXELFORMAT_INDEX8) {
+        colourType = 3;
+        std::string entries;
+        for (int i = 0; i < surface.format->palette->ncolors; ++i) {
+            const SDL_Color& colour = surface.format->palette->colors[i];
+            entries +=
+                {static_cast<char>(colour.r), static_cast<char>(colour.g), static_cast<char>(colour.b)};
+        }
+        chunks = pngChunk("PLTE", entries);
+    } else {
+        EXPECT_EQ(surface.format->format, SDL_PIXELFORMAT_RGBA32) << "no PNG kind for this surface";
+    }
+    std::string pixels;
+    const auto rowBytes = static_cast<size_t>(surface.w) * surface.format->BytesPerPixel;
+    for (int y = 0; y < surface.h; ++y) {
+        pixels.append(
+            static_cast<const char*>(surface.pixels) + static_cast<std::ptrdiff_t>(y) * surface.pitch,
+            rowBytes);
+    }
+    return png(static_cast<uint32_t>(surface.w), static_cast<uint32_t>(surface.h), colourType, pixels,
+               chunks);
+}
+
 class SDL2_0ImageLoaderTest : public testing::Test {
 protected:
     void SetUp() override { IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG); }
@@ -76,9 +183,11 @@ protected:
     // decoder hands back a BGR surface) and returns the file's path.
     std::filesystem::path save(SDL_Surface* surface, Encoding encoding, const std::string& stem) {
         const std::filesystem::path path = dir / (stem + (encoding == Encoding::Png ? ".png" : ".bmp"));
-        const int result = encoding == Encoding::Png ? IMG_SavePNG(surface, testsupport::utf8(path).c_str())
-                                                     : SDL_SaveBMP(surface, testsupport::utf8(path).c_str());
-        EXPECT_EQ(result, 0) << SDL_GetError();
+        if (encoding == Encoding::Png) {
+            testsupport::writeBytes(path, pngOf(*surface));
+        } else {
+            EXPECT_EQ(SDL_SaveBMP(surface, testsupport::utf8(path).c_str()), 0) << SDL_GetError();
+        }
         return path;
     }
 
@@ -175,12 +284,17 @@ TEST_P(SDL2_0ImageLoaderRouteTest, ExpandsTwentyFourBitPixelsAndHonoursRowPaddin
     ASSERT_TRUE(surface);
     const auto path = save(surface.get(), GetParam().encoding, "rgb");
 
-    // The case only tests the padding when the decoded surface really is padded.
+    // The case only tests the padding when the decoded surface really is padded: SDL's BMP
+    // reader pads rows to 4 bytes on every build; libpng does too, stb_image (the Windows build's
+    // PNG reader) packs them.
     {
         SurfacePtr decoded(IMG_Load(testsupport::utf8(path).c_str()));
         ASSERT_TRUE(decoded);
         ASSERT_EQ(decoded->format->BytesPerPixel, 3);
-        ASSERT_GT(decoded->pitch, 9);
+        ASSERT_GE(decoded->pitch, 9);
+        if (GetParam().encoding == Encoding::Bmp) {
+            ASSERT_GT(decoded->pitch, 9);
+        }
     }
 
     testsupport::LogCapture log;
@@ -225,6 +339,65 @@ INSTANTIATE_TEST_SUITE_P(SDL2_0ImageLoader, SDL2_0ImageLoaderRouteTest,
                                          Route{Encoding::Bmp, Source::File},
                                          Route{Encoding::Bmp, Source::Memory}),
                          routeName);
+
+// A PNG's colour type decides what loads, whatever the decoder makes of it: SDL_image reads
+// PNGs with libpng in one build and with stb_image in the Windows one, which expands grey and
+// palette images to RGB(A) and turns a transparent colour into alpha.
+TEST_F(SDL2_0ImageLoaderTest, PngColourTypeDecidesWhatLoadsOnEveryBuild) {
+    const std::string palette = pngChunk("PLTE", std::string("\xFF\0\0\0\0\xFF", 6));
+    const std::wstring refused = L"SDL2.0ImageLoader: Could not load image. Image neither 32- or 24-bits.";
+    const std::wstring twentyFour = L"SDL2.0ImageLoader: Image 24bit.  Assuming 24bit RGB format.";
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::vector<Pixel> pixels;  // empty: refused
+        const std::wstring* line;
+    } cases[] = {
+        {"grey", png(2, 1, 0, "\x10\x80"), {}, &refused},
+        {"grey with a transparent level",
+         png(2, 1, 0, "\x10\x80", pngChunk("tRNS", be(0x10, 2))),
+         {},
+         &refused},
+        {"palette", png(2, 1, 3, std::string("\0\x01", 2), palette), {}, &refused},
+        // libpng alone would expand this one to RGBA.
+        {"palette with translucent entries",
+         png(2, 1, 3, std::string("\0\x01", 2), palette + pngChunk("tRNS", "\x80\xFF")),
+         {},
+         &refused},
+        // libpng gives 24 bits and a colour key, stb_image RGBA with the key colour transparent.
+        {"RGB with a transparent colour",
+         png(2, 1, 2, "\x0A\x14\x1E\x28\x32\x3C", pngChunk("tRNS", be(10, 2) + be(20, 2) + be(30, 2))),
+         {{10, 20, 30, 255}, {40, 50, 60, 255}},
+         &twentyFour},
+        {"grey and alpha",
+         png(2, 1, 4, "\x64\x80\xC8\xFF"),
+         {{50, 50, 50, 128}, {200, 200, 200, 255}},
+         nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::LogCapture log;
+        const LoadedImage image = SDL2_0ImageLoader().loadFromMemory(
+            reinterpret_cast<const unsigned char*>(c.bytes.data()), static_cast<int>(c.bytes.size()));
+        std::vector<std::wstring> expected = {L"SDL2.0ImageLoader: Loading image from memory."};
+        if (c.line != nullptr) {
+            expected.push_back(*c.line);
+        }
+        if (c.pixels.empty()) {
+            EXPECT_EQ(image.pixels, nullptr);
+            EXPECT_EQ(image.width, 0u);
+            expected.emplace_back(L"SDL2.0ImageLoader: Could not load image from memory.");
+        } else {
+            ASSERT_NE(image.pixels, nullptr);
+            ASSERT_EQ(image.width, 2u);
+            ASSERT_EQ(image.height, 1u);
+            EXPECT_EQ(pixelAt(image, 0, 0), c.pixels[0]);
+            EXPECT_EQ(pixelAt(image, 1, 0), c.pixels[1]);
+            expected.emplace_back(L"SDL2.0ImageLoader: Image loaded from memory.");
+        }
+        EXPECT_EQ(log.messages, expected);
+    }
+}
 
 TEST_F(SDL2_0ImageLoaderTest, WarnsAboutImagesLargerThan1024ButReturnsThem) {
     struct Case {
@@ -320,45 +493,6 @@ TEST_F(SDL2_0ImageLoaderTest, UnreadableMemoryGivesAnEmptyImage) {
         expected.emplace_back(L"SDL2.0ImageLoader: Could not load image from memory.");
         EXPECT_EQ(log.messages, expected) << c.what;
     }
-}
-
-// Little- and big-endian fields and PNG chunks, for images built byte by byte.
-std::string le(uint32_t value, int bytes) {
-    std::string out;
-    for (int i = 0; i < bytes; ++i) {
-        out += static_cast<char>((value >> (8 * i)) & 0xFF);
-    }
-    return out;
-}
-
-std::string be(uint32_t value, int bytes) {
-    std::string out;
-    for (int i = bytes - 1; i >= 0; --i) {
-        out += static_cast<char>((value >> (8 * i)) & 0xFF);
-    }
-    return out;
-}
-
-uint32_t crc32(const std::string& bytes) {
-    uint32_t crc = 0xFFFFFFFFu;
-    for (const char c : bytes) {
-        crc ^= static_cast<unsigned char>(c);
-        for (int k = 0; k < 8; ++k) {
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-        }
-    }
-    return ~crc;
-}
-
-std::string pngChunk(const std::string& type, const std::string& data) {
-    return be(static_cast<uint32_t>(data.size()), 4) + type + data + be(crc32(type + data), 4);
-}
-
-const std::string kPngSignature = "\x89PNG\r\n\x1a\n";
-
-std::string pngHeader(uint32_t width, uint32_t height) {
-    // 8-bit RGBA, deflate, no filter method, no interlace.
-    return kPngSignature + pngChunk("IHDR", be(width, 4) + be(height, 4) + std::string("\x08\x06\0\0\0", 5));
 }
 
 // A 24-bit BMP with a BITMAPINFOHEADER declaring width × height (a negative height is a
@@ -538,6 +672,37 @@ TEST_F(SDL2_0ImageLoaderTest, LoadsJpegImages) {
     }
 }
 
+// An 8 × 8 grey JPEG (one component) of level 128 throughout: every block's DC difference and
+// its AC run are each a one-bit code of a table of one code.
+std::string greyJpeg() {
+    const std::string oneCodeTable = std::string(1, '\x01') + std::string(15, '\0') + std::string(1, '\0');
+    return std::string("\xFF\xD8", 2) + "\xFF\xDB" + be(67, 2) + std::string(1, '\0') +
+           std::string(64, '\x01') + "\xFF\xC0" + be(11, 2) + "\x08" + be(8, 2) + be(8, 2) +
+           std::string("\x01\x01\x11\0", 4) + "\xFF\xC4" + be(20, 2) + std::string(1, '\0') + oneCodeTable +
+           "\xFF\xC4" + be(20, 2) + "\x10" + oneCodeTable + "\xFF\xDA" + be(8, 2) +
+           std::string("\x01\x01\0\0\x3F\0", 6) + "\x3F" + "\xFF\xD9";
+}
+
+// A grey JPEG is 24-bit RGB on every build: libjpeg hands it over so, stb_image (the Windows
+// build's JPEG reader) as 8-bit grey levels.
+TEST_F(SDL2_0ImageLoaderTest, LoadsGreyJpegsAsTwentyFourBit) {
+    const std::string bytes = greyJpeg();
+    testsupport::LogCapture log;
+    const LoadedImage image = SDL2_0ImageLoader().loadFromMemory(
+        reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
+    ASSERT_NE(image.pixels, nullptr);
+    ASSERT_EQ(image.width, 8u);
+    ASSERT_EQ(image.height, 8u);
+    EXPECT_EQ(pixelAt(image, 0, 0), (Pixel{128, 128, 128, 255}));
+    EXPECT_EQ(pixelAt(image, 7, 7), (Pixel{128, 128, 128, 255}));
+    const std::vector<std::wstring> expected = {
+        L"SDL2.0ImageLoader: Loading image from memory.",
+        L"SDL2.0ImageLoader: Image 24bit.  Assuming 24bit RGB format.",
+        L"SDL2.0ImageLoader: Image loaded from memory.",
+    };
+    EXPECT_EQ(log.messages, expected);
+}
+
 // A GIF decodes to a palette image, which the loader refuses like any other, so it is refused
 // without being decoded; the walk through its blocks passes sound ones (extensions, a byte that
 // starts no block, a frame offset inside its screen, a missing trailer), which SDL_image
@@ -606,8 +771,8 @@ TEST_F(SDL2_0ImageLoaderTest, LoadsOtherFormatsSDLImageReads) {
 // Opened by its wide name (a pictures folder named in any script); the extension that names a
 // format without a signature is read from that name too, in any case.
 TEST_F(SDL2_0ImageLoaderTest, LoadsAFileNamedOutsideAscii) {
-    const std::string tga = std::string("\0\0\x02\0\0\0\0\0\0\0\0\0\x01\0\x01\0\x18\x20", 18) +
-                            std::string("\x30\x20\x10", 3);
+    const std::string tga =
+        std::string("\0\0\x02\0\0\0\0\0\0\0\0\0\x01\0\x01\0\x18\x20", 18) + std::string("\x30\x20\x10", 3);
     testsupport::writeBytes(dir.get() / std::filesystem::path(u8"Zo\u00EB \u5C71\u7530 \U0001F600.TGA"), tga);
     const LoadedImage image =
         SDL2_0ImageLoader().loadFromFile(FilePath::join(dir.wide(), L"Zo\u00EB \u5C71\u7530 \U0001F600.TGA"));
