@@ -129,7 +129,12 @@ protected:
     void initAudio(const char* driver) {
         environment.push_back(std::make_unique<ScopedEnv>("SDL_AUDIODRIVER", driver));
         environment.push_back(std::make_unique<ScopedEnv>("SDL_DISKAUDIOFILE", outputFile().string()));
+#ifndef _WIN32
+        // A short pause between buffers keeps the tests quick. Not on Windows: SDL's getenv
+        // there answers every variable in one buffer of its own, and the disk driver reads the
+        // delay after the file name, which then names a file "2" in the working directory.
         environment.push_back(std::make_unique<ScopedEnv>("SDL_DISKAUDIODELAY", "2"));
+#endif
         ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0) << SDL_GetError();
         initialised = true;
     }
