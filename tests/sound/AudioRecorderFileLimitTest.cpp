@@ -9,37 +9,14 @@
 #include <thread>
 #include <vector>
 
+#include "RecorderTestSupport.h"
 #include "TestSupport.h"
 #include "WavFile.h"
 #include "engine/sound/AudioRecorder.h"
 
 using testsupport::LogCapture;
-
-namespace {
-
-std::vector<std::wstring> recorderLines(const LogCapture& log) {
-    std::vector<std::wstring> lines;
-    for (const std::wstring& message : log.messages) {
-        if (message.rfind(L"AudioRecorder: ", 0) == 0) {
-            lines.push_back(message);
-        }
-    }
-    return lines;
-}
-
-template <typename Condition>
-bool waitFor(Condition done, double seconds) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
-
-}  // namespace
+using testsupport::recorderLines;
+using testsupport::waitFor;
 
 // A file that fails while recording (here the file size limit, as a full disk would) ends the
 // recording at the next poll with one line; the part written before stays readable.
