@@ -584,6 +584,7 @@ void SDL2_0Application::dispatchEvent(const SDL_Event& event) {
             const bool down = event.type == SDL_KEYDOWN;
             eachAction([&](const std::wstring& action) {
                 if (down) {
+                    handleEngineAction(action);
                     currentState->keyDown(action, keyName, modifier);
                 } else {
                     currentState->keyUp(action, keyName, modifier);
@@ -640,6 +641,7 @@ void SDL2_0Application::dispatchEvent(const SDL_Event& event) {
             const bool down = event.type == SDL_JOYBUTTONDOWN;
             eachAction([&](const std::wstring& action) {
                 if (down) {
+                    handleEngineAction(action);
                     currentState->keyDown(action, buttonName, 0);
                 } else {
                     currentState->keyUp(action, buttonName, 0);
@@ -650,6 +652,9 @@ void SDL2_0Application::dispatchEvent(const SDL_Event& event) {
         default:
             break;
     }
+}
+
+void SDL2_0Application::handleEngineAction(const std::wstring& /*action*/) {
 }
 
 void SDL2_0Application::quit() {

@@ -99,6 +99,9 @@ public:
     void advanceClock(float elapsedSeconds);
 
 private:
+    // The engine's own actions, whatever the state: called for every action a key or button
+    // press brings, before the state is told about it (states ignore what they do not know).
+    void handleEngineAction(const std::wstring& action);
     void fail(const std::wstring& logLine, const char* what);
     bool initVideo();
     // Replaces SDL's drawable size by the window's own where the two differ.

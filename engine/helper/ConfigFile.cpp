@@ -36,6 +36,11 @@ std::wstring ConfigFile::defaultPath() {
     return FilePath::join(FilePath::join(FilePath::getAppDataDir(), GameInfo::getGameName()), L"config.txt");
 }
 
+void ConfigFile::remember(const std::wstring& key, const std::wstring& value, const std::wstring& path) {
+    ConfigFile config({}, path);
+    config.set(key, value);
+}
+
 std::wstring ConfigFile::whyNotStorable(const std::wstring& key, const std::wstring& value) {
     const std::wstring line = key + L' ' + value;
     if (UTF8File::readsBackAsOneLine(line)) {

@@ -24,6 +24,9 @@ public:
 
     // <application data>/Lunnet/config.txt
     static std::wstring defaultPath();
+    // Changes one entry of the file while the game runs (a setting the player changed with a
+    // key), as if it had been given on the command line: every other line stays as it was.
+    static void remember(const std::wstring& key, const std::wstring& value, const std::wstring& path = defaultPath());
 
     // A key not yet present is added with an empty value.
     std::wstring& get(const std::wstring& key) { return entries[key]; }

@@ -77,6 +77,22 @@ TEST(ConfigFile, WritesSortedEntriesWithValuesOnly) {
     EXPECT_EQ(readBytes(path), "\xEF\xBB\xBF-w 800\nB y\nb x\n");
 }
 
+TEST(ConfigFile, RememberChangesOneEntryAndKeepsTheRest) {
+    TempDir dir;
+    const auto path = dir / "Lunnet" / "config.txt";
+    ConfigFile::remember(L"-win", L"1", path.wstring());
+    EXPECT_EQ(readBytes(path), "\xEF\xBB\xBF-win 1\n") << "a missing file is made with the one entry";
+
+    writeBytes(path, "\xEF\xBB\xBF-a SDL\n-win 0\nx two words\n-w 800");
+    ConfigFile::remember(L"-win", L"1", path.wstring());
+    ConfigFile::remember(L"-vol", L"60", path.wstring());
+    EXPECT_EQ(readBytes(path), "\xEF\xBB\xBF-a SDL\n-vol 60\n-w 800\n-win 1\nx two words\n");
+
+    ConfigFile::remember(L"-vol", L"6\n0", path.wstring());
+    ConfigFile config({}, path.wstring());
+    EXPECT_EQ(config.get(L"-vol"), L"60") << "a value that would not read back keeps the one stored";
+}
+
 TEST(ConfigFile, WhatIsWrittenReadsBackTheSame) {
     TempDir dir;
     const auto path = dir / "config.txt";
