@@ -22,6 +22,10 @@ bool isHelp(const CmdLineParam& param) {
     return param.name == L"help";
 }
 
+bool accepts(const CmdLineParam& param, const std::wstring& value) {
+    return param.callback == nullptr || param.callback->acceptsValue(param, value);
+}
+
 }  // namespace
 
 CmdLineParams::CmdLineParams(std::vector<std::wstring> args) : arguments(std::move(args)) {
@@ -59,11 +63,19 @@ void CmdLineParams::parse() {
             }
         }
 
+        std::wstring value;
+        if (found < arguments.size() && param.takesValue && found + 1 < arguments.size()) {
+            value = arguments[found + 1];
+        }
+        if (found < arguments.size() && param.takesValue && !accepts(param, value)) {
+            const std::wstring stored = fileExisted && param.remembered ? config.get(param.shortForm) : L"";
+            LOG(L"CmdLineParams: Ignoring " << arguments[found] << L" \"" << value << L"\"; keeping "
+                                            << (stored.empty() ? L"the default" : L"the remembered value")
+                                            << L".");
+            found = arguments.size();
+        }
+
         if (found < arguments.size()) {
-            std::wstring value;
-            if (param.takesValue && found + 1 < arguments.size()) {
-                value = arguments[found + 1];
-            }
             if (param.callback != nullptr) {
                 param.callback->handleParam(param, value);
             }
@@ -74,8 +86,15 @@ void CmdLineParams::parse() {
             // Neither taken from the file nor stored: a line for it there stays as it is.
         } else if (fileExisted && param.takesValue) {
             const std::wstring stored = config.get(param.shortForm);
-            if (!stored.empty() && param.callback != nullptr) {
+            if (stored.empty() || param.callback == nullptr) {
+                // Nothing to hand over.
+            } else if (accepts(param, stored)) {
                 param.callback->handleParam(param, stored);
+            } else {
+                LOG(L"CmdLineParams: Ignoring " << param.shortForm << L" \"" << stored << L"\" in "
+                                                << config.getPath() << L"; using the default \""
+                                                << param.defaultValue << L"\".");
+                config.set(param.shortForm, param.defaultValue);
             }
         } else if (fileExisted) {
             if (arguments.empty() && !isHelp(param)) {

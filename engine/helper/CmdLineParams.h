@@ -12,6 +12,11 @@ class CmdLineCallback {
 public:
     virtual ~CmdLineCallback() = default;
     virtual void handleParam(const CmdLineParam& param, const std::wstring& value) = 0;
+    // Whether a valued parameter can take `value`; the callback logs why not. A refused value
+    // is neither handled nor remembered: one from the command line counts as not given (the
+    // file's value or the default applies, and stays in the file), one from the file gives way
+    // to the default.
+    virtual bool acceptsValue(const CmdLineParam& /*param*/, const std::wstring& /*value*/) { return true; }
 };
 
 struct CmdLineParam {

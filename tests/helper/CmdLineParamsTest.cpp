@@ -235,6 +235,71 @@ TEST_F(CmdLineParamsTest, OneRunParameterIsNeitherRememberedNorListed) {
     EXPECT_EQ(usage.str().find("once"), std::string::npos);
 }
 
+// A callback that takes only whole numbers from 0 to 100 for "level".
+struct PickyRecorder : Recorder {
+    bool acceptsValue(const CmdLineParam& param, const std::wstring& value) override {
+        const bool number = !value.empty() && value.size() <= 3 &&
+                            value.find_first_not_of(L"0123456789") == std::wstring::npos;
+        const bool ok = param.name != L"level" || (number && std::stoi(value) <= 100);
+        refused += ok ? 0 : 1;
+        return ok;
+    }
+    int refused = 0;
+};
+
+// A refused value is never handled and never written over the file's: from the command line
+// it counts as not given (the remembered value or the default applies); from the file it gives
+// way to the default, which the file then holds.
+TEST_F(CmdLineParamsTest, RefusedValueKeepsTheRememberedOne) {
+    PickyRecorder picky;
+    testsupport::LogCapture log;
+    auto parseLevel = [&](std::vector<std::wstring> arguments) {
+        picky.calls.clear();
+        CmdLineParams params(std::move(arguments));
+        params.addParam(L"width", L"--width", L"-w", true, L"-1", &picky);
+        params.addParam(L"level", L"--level", L"-lv", true, L"100", &picky);
+        params.parse();
+    };
+    using Calls = decltype(picky.calls);
+
+    parseLevel({L"--level", L"abc"});
+    EXPECT_EQ(picky.calls, Calls{});
+    EXPECT_TRUE(log.contains(L"CmdLineParams: Ignoring --level \"abc\"; keeping the default.")) << config();
+    EXPECT_NE(config().find("-lv 100\n"), std::string::npos) << config();
+
+    parseLevel({L"-lv", L"60"});
+    EXPECT_EQ(picky.calls, (Calls{{L"width", L"-1"}, {L"level", L"60"}}));
+    EXPECT_NE(config().find("-lv 60\n"), std::string::npos) << config();
+
+    const struct {
+        std::vector<std::wstring> arguments;
+        std::wstring shown;
+    } refusals[] = {{{L"--level", L"500"}, L"--level \"500\""},
+                    {{L"-lv", L"-5"}, L"-lv \"-5\""},
+                    {{L"-lv", L"4.5"}, L"-lv \"4.5\""},
+                    {{L"-w", L"800", L"-lv"}, L"-lv \"\""}};
+    for (const auto& refusal : refusals) {
+        log.messages.clear();
+        parseLevel(refusal.arguments);
+        EXPECT_EQ(picky.calls.back(), std::make_pair(std::wstring(L"level"), std::wstring(L"60")))
+            << refusal.shown;
+        EXPECT_TRUE(
+            log.contains(L"CmdLineParams: Ignoring " + refusal.shown + L"; keeping the remembered value."))
+            << refusal.shown;
+        EXPECT_NE(config().find("-lv 60\n"), std::string::npos) << config();
+    }
+    EXPECT_NE(config().find("-w 800\n"), std::string::npos) << "the other values are remembered as usual";
+
+    writeConfig("-lv loud\n-w 640\n");
+    log.messages.clear();
+    parseLevel({});
+    EXPECT_EQ(picky.calls, (Calls{{L"width", L"640"}}));
+    EXPECT_TRUE(log.contains(L"CmdLineParams: Ignoring -lv \"loud\" in " + configPath +
+                             L"; using the default \"100\"."));
+    EXPECT_NE(config().find("-lv 100\n"), std::string::npos) << config();
+    EXPECT_EQ(picky.refused, 6);
+}
+
 TEST(CmdLineParams, ReadInteger) {
     const struct {
         const wchar_t* text;
