@@ -60,4 +60,8 @@ public:
     virtual bool startRecording() = 0;
     virtual void stopRecording() = 0;
     virtual bool isRecording() = 0;
+    // The player's volume in percent (0 to 100) and whether the sound is muted, as the
+    // "VolumeDown", "VolumeUp" and "Mute" actions leave them (before the state hears of them).
+    [[nodiscard]] virtual int getVolume() const = 0;
+    [[nodiscard]] virtual bool isMuted() const = 0;
 };

@@ -14,6 +14,7 @@
 #include "engine/SDL2.0Backend/SDL2_0AudioDevice.h"
 #include "engine/SDL2.0Backend/SDL2_0WindowSize.h"
 #include "engine/drawing/Drawer.h"
+#include "engine/helper/ConfigFile.h"
 #include "engine/helper/DebugLog.h"
 #include "engine/helper/GameInfo.h"
 #include "engine/helper/UTF8File.h"
@@ -112,6 +113,8 @@ void SDL2_0Application::init(CmdLineParams& params) {
     params.addParam(L"help", L"--help", L"-help", false, L"0", this);
     // For this run only, and not in the usage text.
     params.addParam(L"record", L"--record", L"-rec", false, L"0", this, false, false);
+    // Remembered, but not in the usage text (the README documents it).
+    params.addParam(L"volume", L"--volume", L"-vol", true, L"100", this, true, false);
     settings->registerParams(params);
 
     settings->initialise(*this, keyManager);
@@ -333,6 +336,7 @@ void SDL2_0Application::initAudio() {
         sounder->sampleRate = audioDevice->getSampleRate();
     }
     LOG(L"SDL2.0Application: Sounder initialised.");
+    LOG(L"SDL2.0Application: Volume " << volume << L"%" << (mute ? L", muted." : L"."));
 
     audioStarted = audioDevice->start();
     if (audioStarted) {
@@ -375,6 +379,11 @@ void SDL2_0Application::handleParam(const CmdLineParam& param, const std::wstrin
         windowed = true;
     } else if (param.name == L"mute") {
         mute = true;
+        updateOutputLevel();
+    } else if (param.name == L"volume") {
+        if (OutputLevel::parsePercent(value, volume)) {
+            updateOutputLevel();
+        }
     } else if (param.name == L"drawer") {
         drawerName = value;
     } else if (param.name == L"audioAPI") {
@@ -389,6 +398,15 @@ void SDL2_0Application::handleParam(const CmdLineParam& param, const std::wstrin
     }
 }
 
+bool SDL2_0Application::acceptsValue(const CmdLineParam& param, const std::wstring& value) {
+    int percent = 0;
+    if (param.name != L"volume" || OutputLevel::parsePercent(value, percent)) {
+        return true;
+    }
+    LOG(L"SDL2.0Application: The volume is a whole number from 0 to 100, not \"" << value << L"\".");
+    return false;
+}
+
 void SDL2_0Application::fillBuffers(const float* input, float* output, int frames) {
     fillAudioBuffers(input, output, frames);
 }
@@ -396,14 +414,14 @@ void SDL2_0Application::fillBuffers(const float* input, float* output, int frame
 void SDL2_0Application::fillAudioBuffers(const float* input, float* output, int frames) {
     if (sounder) {
         sounder->process(input, output, frames);
-        if (mute && frames > 0) {
-            // The whole buffer, however many channels the device interleaves.
-            const int channels =
-                audioDevice && audioDevice->getOutputChannels() > 0 ? audioDevice->getOutputChannels() : 2;
-            std::fill(output, output + static_cast<size_t>(frames) * static_cast<size_t>(channels), 0.0f);
-        }
+        // The whole buffer, however many channels the device interleaves.
+        const int channels =
+            audioDevice && audioDevice->getOutputChannels() > 0 ? audioDevice->getOutputChannels() : 2;
+        const double sampleRate = audioDevice ? audioDevice->getSampleRate() : 44100.0;
+        outputLevel.apply(output, frames, channels, sampleRate);
     }
-    // What the device is given, after mute; without a sounder that is the buffer as it came.
+    // What the device is given, after volume and mute; without a sounder that is the buffer
+    // as it came.
     recorder.capture(output, frames);
 }
 
@@ -654,7 +672,38 @@ void SDL2_0Application::dispatchEvent(const SDL_Event& event) {
     }
 }
 
-void SDL2_0Application::handleEngineAction(const std::wstring& /*action*/) {
+void SDL2_0Application::handleEngineAction(const std::wstring& action) {
+    if (action == L"VolumeDown") {
+        changeVolume(OutputLevel::stepDown(volume));
+    } else if (action == L"VolumeUp") {
+        changeVolume(OutputLevel::stepUp(volume));
+    } else if (action == L"Mute") {
+        toggleMute();
+    }
+}
+
+void SDL2_0Application::changeVolume(int newVolume) {
+    if (mute) {
+        mute = false;
+        ConfigFile::remember(L"-m", L"0");
+    }
+    if (newVolume != volume) {
+        volume = newVolume;
+        ConfigFile::remember(L"-vol", std::to_wstring(volume));
+    }
+    updateOutputLevel();
+    LOG(L"SDL2.0Application: Volume " << volume << L"%.");
+}
+
+void SDL2_0Application::toggleMute() {
+    mute = !mute;
+    ConfigFile::remember(L"-m", mute ? L"1" : L"0");
+    updateOutputLevel();
+    LOG(L"SDL2.0Application: " << (mute ? L"Muted." : L"Unmuted."));
+}
+
+void SDL2_0Application::updateOutputLevel() {
+    outputLevel.setTarget(mute ? 0.0f : OutputLevel::gainForPercent(volume));
 }
 
 void SDL2_0Application::quit() {

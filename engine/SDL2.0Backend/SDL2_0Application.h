@@ -16,6 +16,7 @@
 #include "engine/helper/FramePacer.h"
 #include "engine/sound/AudioDevice.h"
 #include "engine/sound/AudioRecorder.h"
+#include "engine/sound/OutputLevel.h"
 
 class Drawer;
 class GameState;
@@ -58,6 +59,8 @@ public:
     bool isRecording() override { return recorder.isRecording(); }
 
     void handleParam(const CmdLineParam& param, const std::wstring& value) override;
+    // Refuses a volume that is not a whole number from 0 to 100.
+    bool acceptsValue(const CmdLineParam& param, const std::wstring& value) override;
     void fillBuffers(const float* input, float* output, int frames) override;
 
     // True when start-up failed (SDL, the window or the OpenGL context); the program then
@@ -89,10 +92,12 @@ public:
     [[nodiscard]] int getWidth() const { return width; }
     [[nodiscard]] int getHeight() const { return height; }
     [[nodiscard]] bool isWindowed() const { return windowed; }
-    [[nodiscard]] bool isMuted() const { return mute; }
+    [[nodiscard]] int getVolume() const override { return volume; }
+    [[nodiscard]] bool isMuted() const override { return mute; }
     [[nodiscard]] const std::wstring& getDrawerName() const { return drawerName; }
     [[nodiscard]] const std::wstring& getAudioApiName() const { return audioApiName; }
     [[nodiscard]] AudioRecorder& getRecorder() { return recorder; }
+    [[nodiscard]] const OutputLevel& getOutputLevel() const { return outputLevel; }
 
     // Advances the frame clock by `elapsedSeconds` and runs the due update, if any. The loop
     // calls it with the measured frame time.
@@ -102,6 +107,12 @@ private:
     // The engine's own actions, whatever the state: called for every action a key or button
     // press brings, before the state is told about it (states ignore what they do not know).
     void handleEngineAction(const std::wstring& action);
+    // "VolumeDown", "VolumeUp" and "Mute": the new level plays at once and is remembered in
+    // config.txt. A volume key while muted unmutes and takes its step from the level muted.
+    void changeVolume(int newVolume);
+    void toggleMute();
+    // Hands the volume and mute to the audio thread as the gain to ramp to.
+    void updateOutputLevel();
     void fail(const std::wstring& logLine, const char* what);
     bool initVideo();
     // Replaces SDL's drawable size by the window's own where the two differ.
@@ -137,7 +148,9 @@ private:
     int width = -1;
     int height = -1;
     bool windowed = false;
+    // Main thread; the audio thread sees them as outputLevel's gain.
     bool mute = false;
+    int volume = OutputLevel::kMaxPercent;
     std::wstring drawerName;
     std::wstring audioApiName = L"SDL";
     bool helpRequested = false;
@@ -145,6 +158,9 @@ private:
     FramePacer pacer;
     bool windowShown = true;
     std::vector<FrameReceiver> frameReceivers;
+
+    // The volume and mute on everything played, applied before the recorder sees it.
+    OutputLevel outputLevel;
 
     // What the device plays, to a file, while recording; `--record` starts it with the
     // device and it runs until the program ends.

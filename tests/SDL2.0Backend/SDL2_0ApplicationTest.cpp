@@ -364,6 +364,7 @@ TEST_F(SDL2_0ApplicationTest, AudioWithoutSounderLeavesTheBufferAlone) {
     EXPECT_EQ(buffer[7], 8.0f);
 }
 
+// Mute fades the sound out over a few milliseconds (OutputLevel) and then writes silence.
 TEST_F(SDL2_0ApplicationTest, AudioGoesThroughTheSounderAndMuteWritesSilence) {
     app->getSounder() = std::make_shared<ConstantSounder>();
     float buffer[8] = {};
@@ -375,6 +376,10 @@ TEST_F(SDL2_0ApplicationTest, AudioGoesThroughTheSounderAndMuteWritesSilence) {
     params.setUsageStream(&usage);
     app->init(params);
     ASSERT_TRUE(app->isMuted());
+    std::vector<float> fade(2 * 1024);
+    app->fillBuffers(fade.data(), fade.data(), 1024);
+    EXPECT_GT(fade[0], 0.0f) << "no jump to silence";
+    EXPECT_EQ(fade.back(), 0.0f);
     app->fillBuffers(buffer, buffer, 4);
     for (float sample : buffer)
         EXPECT_EQ(sample, 0.0f);

@@ -19,7 +19,8 @@
 
 namespace gametest {
 
-// An application with a fixed drawing area that records warps, quits and recording requests.
+// An application with a fixed drawing area that records warps, quits and recording requests,
+// with a volume and mute a test sets.
 class FakeApplication : public Application {
 public:
     explicit FakeApplication(float width = 1280.0f, float height = 720.0f) : area{width, height} {}
@@ -51,6 +52,8 @@ public:
         recording = false;
     }
     bool isRecording() override { return recording; }
+    [[nodiscard]] int getVolume() const override { return volume; }
+    [[nodiscard]] bool isMuted() const override { return muted; }
 
     struct Warp {
         float x, y;
@@ -61,6 +64,8 @@ public:
     bool recording = false;
     int recordingStarts = 0;
     int recordingStops = 0;
+    int volume = 100;
+    bool muted = false;
 
 private:
     float area[2];
