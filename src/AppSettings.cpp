@@ -31,6 +31,11 @@ void AppSettings::initialise(Application& application, KeyManager& keyManager) {
     keyManager.bind(L"Action", L"z", true);
     keyManager.bind(L"Record", L"F9", true);
     keyManager.bind(L"Postcard", L"F12", true);
+    keyManager.bind(L"VolumeDown", L"-", true);
+    keyManager.bind(L"VolumeDown", L"NumPad-", true);
+    keyManager.bind(L"VolumeUp", L"=", true);
+    keyManager.bind(L"VolumeUp", L"NumPad+", true);
+    keyManager.bind(L"Mute", L"m", true);
 }
 
 std::shared_ptr<Sounder> AppSettings::createSounder() {

@@ -31,6 +31,11 @@ public:
         keyManager.bind(L"Action", L"Space", true);
         keyManager.bind(L"Action", L"z", true);
         keyManager.bind(L"Postcard", L"F12", true);
+        keyManager.bind(L"VolumeDown", L"-", true);
+        keyManager.bind(L"VolumeDown", L"NumPad-", true);
+        keyManager.bind(L"VolumeUp", L"=", true);
+        keyManager.bind(L"VolumeUp", L"NumPad+", true);
+        keyManager.bind(L"Mute", L"m", true);
     }
     std::shared_ptr<Sounder> createSounder() override { return nullptr; }
     std::shared_ptr<GlobalData> createGlobalData() override { return std::make_shared<GlobalData>(); }

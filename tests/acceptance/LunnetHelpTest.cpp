@@ -65,11 +65,12 @@ TEST_F(LunnetProgram, HelpPrintsUsageAndWritesDefaultFiles) {
     EXPECT_EQ(result.out, usage);
 
     EXPECT_EQ(readBytes(settingsDir() / "config.txt"),
-              kBom + "-a SDL\n-d 0\n-debug 0\n-h -1\n-help 0\n-m 0\n-w -1\n-win 0\n");
+              kBom + "-a SDL\n-d 0\n-debug 0\n-h -1\n-help 0\n-m 0\n-vol 100\n-w -1\n-win 0\n");
     EXPECT_EQ(readBytes(settingsDir() / "keyconfig.txt"),
-              kBom +
+              kBom + "VolumeDown -\nVolumeUp =\n" +
                   "P1Down CursorDown\nP1Left CursorLeft\nP1Right CursorRight\nP1Up CursorUp\nEscape Escape\n"
-                  "Postcard F12\nRecord F9\nAction Space\nAction z\n");
+                  "Postcard F12\nRecord F9\nVolumeUp NumPad+\nVolumeDown NumPad-\nAction Space\nMute m\n"
+                  "Action z\n");
     EXPECT_TRUE(debugLogs().empty()) << "no log without the debug flag";
 
     // Help is not remembered: a plain second start does not print the usage again.
@@ -142,7 +143,7 @@ TEST_F(LunnetProgram, SettingsSurviveValuesTooLongToStore) {
          "",
          {"--help", "-w", "800", "-d", longName},
          {"--help", "-d", longName},
-         kBom + "-a SDL\n-d 0\n-debug 0\n-h -1\n-help 0\n-m 0\n-w 800\n-win 0\n"},
+         kBom + "-a SDL\n-d 0\n-debug 0\n-h -1\n-help 0\n-m 0\n-vol 100\n-w 800\n-win 0\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -55,10 +55,12 @@ TEST(AppSettings, RecordIsBoundToF9ByDefault) {
         keys.getActions(L"F9", actions);
         EXPECT_EQ(actions, std::vector<std::wstring>{L"Record"});
     }
-    EXPECT_EQ(testsupport::readBytes(missing),
-              "\xEF\xBB\xBF"
-              "P1Down CursorDown\nP1Left CursorLeft\nP1Right CursorRight\nP1Up CursorUp\nEscape Escape\n"
-              "Postcard F12\nRecord F9\nAction Space\nAction z\n");
+    EXPECT_EQ(
+        testsupport::readBytes(missing),
+        "\xEF\xBB\xBF"
+        "VolumeDown -\nVolumeUp =\n"
+        "P1Down CursorDown\nP1Left CursorLeft\nP1Right CursorRight\nP1Up CursorUp\nEscape Escape\n"
+        "Postcard F12\nRecord F9\nVolumeUp NumPad+\nVolumeDown NumPad-\nAction Space\nMute m\nAction z\n");
 
     const auto older = dir / "older.txt";
     testsupport::writeBytes(older, "Action x\n");
@@ -70,6 +72,37 @@ TEST(AppSettings, RecordIsBoundToF9ByDefault) {
     EXPECT_EQ(actions, std::vector<std::wstring>{L"Record"});
     keys.getActions(L"Space", actions);
     EXPECT_TRUE(actions.empty());
+}
+
+// The volume keys and mute are bound by default, the keypad's minus and plus too. A key file
+// from before them gets each action's first default key only (KeyManager::bind), and one that
+// binds an action itself keeps its own keys for it.
+TEST(AppSettings, VolumeAndMuteAreBoundByDefault) {
+    testsupport::TempDir dir;
+    SDL2_0Application app(std::make_unique<AppSettings>());
+    const auto older = dir / "older.txt";
+    testsupport::writeBytes(older, "VolumeUp u\n");
+    for (const bool ownFile : {false, true}) {
+        KeyManager keys(ownFile ? older.wstring() : (dir / "new.txt").wstring());
+        AppSettings settings;
+        settings.initialise(app, keys);
+        const struct {
+            const wchar_t* key;
+            const wchar_t* action;  // nullptr: none
+        } cases[] = {{L"-", L"VolumeDown"},
+                     {L"NumPad-", ownFile ? nullptr : L"VolumeDown"},
+                     {L"=", ownFile ? nullptr : L"VolumeUp"},
+                     {L"NumPad+", ownFile ? nullptr : L"VolumeUp"},
+                     {L"u", ownFile ? L"VolumeUp" : nullptr},
+                     {L"m", L"Mute"}};
+        for (const auto& c : cases) {
+            std::vector<std::wstring> actions;
+            keys.getActions(c.key, actions);
+            EXPECT_EQ(actions,
+                      c.action == nullptr ? std::vector<std::wstring>{} : std::vector<std::wstring>{c.action})
+                << c.key << (ownFile ? " with the older key file" : " with a new key file");
+        }
+    }
 }
 
 TEST(AppSettings, MakesTheGamesSounderAndGlobalData) {
