@@ -187,6 +187,9 @@ void GamePlayState::beginSnapshot(size_t flowerCount) {
 }
 
 void GamePlayState::update() {
+    if (volumeIndicatorSteps > 0) {
+        --volumeIndicatorSteps;
+    }
     player.step(kStep, *this);
 
     // Walked from the back; an element that goes is emptied during the walk and the list is
@@ -559,6 +562,28 @@ void GamePlayState::draw(std::shared_ptr<Drawer>& drawerPointer, float /*interpo
         const float dotPosition[2] = {size[0] - kRecordingDotMargin - kRecordingDotSize, kRecordingDotMargin};
         drawer.drawImage(L"Player", dotPosition, kDotScale, kRed, 0.9f);
     }
+    if (application != nullptr && volumeIndicatorSteps > 0) {
+        drawVolumeIndicator(drawer, size);
+    }
+}
+
+float GamePlayState::getVolumeIndicatorOpacity() const {
+    return std::min(1.0f, static_cast<float>(volumeIndicatorSteps) / kVolumeFadeSteps);
+}
+
+void GamePlayState::drawVolumeIndicator(Drawer& drawer, const float* size) const {
+    static constexpr float kDotScale[2] = {kVolumeDotScale, kVolumeDotScale};
+    static constexpr float kWhite[3] = {1.0f, 1.0f, 1.0f};
+    const float opacity = getVolumeIndicatorOpacity();
+    const float lit = application->isMuted() ? kVolumeMutedAlpha : kVolumeLitAlpha;
+    const float steps = static_cast<float>(application->getVolume()) * kVolumeDots / 100.0f;
+    for (int i = 0; i < kVolumeDots; ++i) {
+        const float share = std::clamp(steps - static_cast<float>(i), 0.0f, 1.0f);
+        const float position[2] = {kVolumeMargin + static_cast<float>(i) * kVolumeDotSpacing,
+                                   size[1] - kVolumeMargin - kVolumeDotSize};
+        drawer.drawImage(L"Player", position, kDotScale, kWhite,
+                         (kVolumeUnlitAlpha + (lit - kVolumeUnlitAlpha) * share) * opacity);
+    }
 }
 
 void GamePlayState::keyDown(const std::wstring& action, const std::wstring& /*keyName*/, int /*modifier*/) {
@@ -572,6 +597,8 @@ void GamePlayState::keyDown(const std::wstring& action, const std::wstring& /*ke
                                                                             int width, int height) {
             writer->save(std::move(rgb), width, height, world);
         });
+    } else if (action == L"VolumeDown" || action == L"VolumeUp" || action == L"Mute") {
+        volumeIndicatorSteps = kVolumeShowSteps + kVolumeFadeSteps;
     } else if (action == L"Record" && application != nullptr) {
         if (application->isRecording()) {
             application->stopRecording();

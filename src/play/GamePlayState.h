@@ -55,6 +55,21 @@ public:
     static constexpr float kRecordingDotScale = 0.4f;
     static constexpr float kRecordingDotSize = 55.0f * kRecordingDotScale;
     static constexpr float kRecordingDotMargin = 18.0f;
+    // The volume indicator: a row of ten small discs (the player's disc image at 0.25) in the
+    // bottom-left corner, as many lit as the volume has steps of 10 %, the last one partly for
+    // a volume between steps; muted, the lit ones are dimmed to just above the unlit. It shows
+    // for kVolumeShowSteps after a "VolumeDown", "VolumeUp" or "Mute" action, then fades out
+    // over kVolumeFadeSteps.
+    static constexpr int kVolumeDots = 10;
+    static constexpr float kVolumeDotScale = 0.25f;
+    static constexpr float kVolumeDotSize = 55.0f * kVolumeDotScale;
+    static constexpr float kVolumeDotSpacing = 20.0f;
+    static constexpr float kVolumeMargin = 18.0f;
+    static constexpr int kVolumeShowSteps = 60;
+    static constexpr int kVolumeFadeSteps = 30;
+    static constexpr float kVolumeLitAlpha = 0.9f;
+    static constexpr float kVolumeMutedAlpha = 0.4f;
+    static constexpr float kVolumeUnlitAlpha = 0.2f;
 
     // Builds the colour table and the cells, plants the initial field and warps the pointer
     // to the centre of the drawing area.
@@ -66,11 +81,13 @@ public:
     void update() override;
     // The background of the player's cell, then bullets, blobs, flowers, rings, seeds and the
     // player, with the camera centred on the player; while the application records, a small
-    // red dot in the top-right corner. The interpolation is not used.
+    // red dot in the top-right corner; after a volume or mute key, the volume indicator in the
+    // bottom-left corner. The interpolation is not used.
     void draw(std::shared_ptr<Drawer>& drawer, float interpolation) override;
     // "Escape" quits; "Record" starts a recording, or stops the one running; "Postcard" saves
-    // the next frame drawn (PostcardWriter); every other
-    // action is ignored.
+    // the next frame drawn (PostcardWriter); "VolumeDown", "VolumeUp" and "Mute" (which the
+    // application has handled already) show the volume indicator; every other action is
+    // ignored.
     void keyDown(const std::wstring& action, const std::wstring& keyName, int modifier) override;
     // The pointer as a relative device: the offset from the centre of the drawing area moves
     // the player's target, and the pointer goes back to the centre.
@@ -115,6 +132,8 @@ public:
     [[nodiscard]] std::int32_t getWorldSecond() const { return worldSecond; }
     // Where postcards go; made with the first one.
     [[nodiscard]] std::shared_ptr<PostcardWriter>& getPostcards() { return postcards; }
+    // How strongly the volume indicator shows, from 1 (just shown) to 0 (hidden).
+    [[nodiscard]] float getVolumeIndicatorOpacity() const;
 
 private:
     // The coarse cells that tell the flowers near the rings (see ringNear).
@@ -151,6 +170,7 @@ private:
     // A flower accepted a hit: its ring and its distance note.
     void answerHit(const Flower& flower);
     void playDirectionNote(const float direction[2], const float where[2]);
+    void drawVolumeIndicator(Drawer& drawer, const float* size) const;
 
     Player player;
     std::vector<std::shared_ptr<PlayerBullet>> bullets;
@@ -209,6 +229,8 @@ private:
     std::int32_t worldSecond = 0;
     // Shared with the frame captures under way, so it outlives a capture that ends after us.
     std::shared_ptr<PostcardWriter> postcards;
+    // Update steps left until the volume indicator is gone.
+    int volumeIndicatorSteps = 0;
 };
 
 // The program's one creator of play states, for the application's registry.

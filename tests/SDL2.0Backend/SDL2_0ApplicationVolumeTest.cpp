@@ -22,6 +22,7 @@
 #include "TestPlatform.h"
 #include "TestSupport.h"
 #include "WavFile.h"
+#include "engine/SDL2.0Backend/GameState.h"
 #include "engine/SDL2.0Backend/SDL2_0Application.h"
 #include "engine/helper/CmdLineParams.h"
 #include "engine/helper/ConfigFile.h"
@@ -60,6 +61,20 @@ class ToneSettings : public testsupport::StandInSettings {
 public:
     std::shared_ptr<Sounder> createSounder() override { return std::make_shared<ToneSounder>(); }
 };
+
+// Notes the level the application shows each time a key reaches the state.
+class LevelWatcher : public GameState {
+public:
+    using GameState::GameState;
+    void draw(std::shared_ptr<Drawer>& /*drawer*/, float /*interpolation*/) override {}
+    void keyDown(const std::wstring& action, const std::wstring& /*keyName*/, int /*modifier*/) override {
+        seen.push_back(action + L" " + std::to_wstring(application->getVolume()) +
+                       (application->isMuted() ? L" muted" : L""));
+    }
+    [[nodiscard]] std::wstring getName() override { return L"LevelWatcher"; }
+    std::vector<std::wstring> seen;
+};
+GameStateCreator<LevelWatcher> levelWatcherCreator;
 
 double decibels(double ratio) {
     return 20.0 * std::log10(ratio);
@@ -295,6 +310,22 @@ TEST_F(SDL2_0ApplicationVolume, BadValuesAreLoggedAndIgnored) {
     EXPECT_TRUE(
         log.contains(L"SDL2.0Application: The volume is a whole number from 0 to 100, not \"3000\"."));
     EXPECT_EQ(remembered(), "-vol 100");
+}
+
+// The engine handles the keys in every state, before the state hears of them: the state sees the
+// new level with the action, and an action the engine does not know changes nothing.
+TEST_F(SDL2_0ApplicationVolume, TheStateSeesEachChangeWithItsAction) {
+    auto app = startApp(windowed({L"--volume", L"15"}));
+    app->registerStateCreator(L"LevelWatcher", &levelWatcherCreator, true);
+    app->setState(L"-start state-");
+    auto& watcher = dynamic_cast<LevelWatcher&>(*app->getCurrentState());
+    for (const SDL_Keycode key : {SDLK_MINUS, SDLK_MINUS, SDLK_m, SDLK_SPACE, SDLK_EQUALS, SDLK_m, SDLK_m}) {
+        press(*app, key);
+    }
+    const std::vector<std::wstring> expected = {L"VolumeDown 10",  L"VolumeDown 0", L"Mute 0 muted",
+                                                L"Action 0 muted", L"VolumeUp 10",  L"Mute 10 muted",
+                                                L"Mute 10"};
+    EXPECT_EQ(watcher.seen, expected);
 }
 
 // A recording holds what the player hears: the device's stream, level changes and mute included.

@@ -6,8 +6,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
+#include <cwchar>
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "PngFiles.h"
@@ -247,6 +250,120 @@ TEST_F(GamePlayState, WhileRecordingARedDotIsDrawnInTheCornerAndNothingElseChang
     EXPECT_LE(dot.x + diameter, 1280.0f);
     EXPECT_GE(dot.y, 0.0f);
     EXPECT_LE(dot.y + diameter, 80.0f);
+}
+
+// After a volume or mute key the volume indicator shows in the bottom-left corner for a second
+// of update steps and then fades; the picture is otherwise exactly the one drawn without it,
+// which a second state built the same way and never told of the key draws in lockstep.
+TEST_F(GamePlayState, VolumeKeysShowAnIndicatorThatFadesAndNothingElseChanges) {
+    using Drawn = std::shared_ptr<RecordingDrawer>;
+    // A world with something in it, `steps` updates after `action` (none: "") reached the state.
+    auto drawAfter = [&](const std::wstring& action, int steps) {
+        auto state = emptyState();
+        addFlower(*state, state->getPlayer().getPosition()[0] + 100.0f, state->getPlayer().getPosition()[1],
+                  3);
+        state->keyDown(action, L"", 0);
+        for (int i = 0; i < steps; ++i) {
+            state->update();
+        }
+        auto recorder = std::make_shared<RecordingDrawer>(1280.0f, 720.0f);
+        std::shared_ptr<Drawer> drawer = recorder;
+        state->draw(drawer, 0.0f);
+        return std::make_pair(recorder, state->getVolumeIndicatorOpacity());
+    };
+    // The indicator's alphas, after checking that everything before it is the plain picture.
+    auto indicatorOf = [](const Drawn& plain, const Drawn& shown) {
+        EXPECT_EQ(shown->rects.size(), plain->rects.size());
+        EXPECT_EQ(shown->lines.size(), plain->lines.size());
+        std::vector<float> alphas;
+        if (shown->images.size() < plain->images.size()) {
+            ADD_FAILURE() << "images missing";
+            return alphas;
+        }
+        for (size_t i = 0; i < plain->images.size(); ++i) {
+            const auto& a = plain->images[i];
+            const auto& b = shown->images[i];
+            EXPECT_TRUE(a.name == b.name && a.x == b.x && a.y == b.y && a.scaleX == b.scaleX &&
+                        a.scaleY == b.scaleY && a.r == b.r && a.g == b.g && a.b == b.b && a.alpha == b.alpha)
+                << i;
+        }
+        for (size_t i = plain->images.size(); i < shown->images.size(); ++i) {
+            const RecordingDrawer::ImageDraw& dot = shown->images[i];
+            EXPECT_EQ(dot.name, L"Player");
+            const float diameter = 55.0f * dot.scaleX;
+            EXPECT_LE(diameter, 20.0f) << "small";
+            EXPECT_TRUE(dot.x >= 0.0f && dot.x + diameter <= 300.0f && dot.y >= 720.0f - 80.0f &&
+                        dot.y + diameter <= 720.0f)
+                << "in the bottom-left corner: " << dot.x << ", " << dot.y;
+            EXPECT_EQ(dot.r + dot.g + dot.b, 3.0f);
+            alphas.push_back(dot.alpha);
+        }
+        return alphas;
+    };
+    const float lit = ::GamePlayState::kVolumeLitAlpha;
+    const float muted = ::GamePlayState::kVolumeMutedAlpha;
+    const float unlit = ::GamePlayState::kVolumeUnlitAlpha;
+    const float half = 0.5f * (lit + unlit);
+    const int shown = ::GamePlayState::kVolumeShowSteps;
+    const int fade = ::GamePlayState::kVolumeFadeSteps;
+    const struct {
+        const wchar_t* action;
+        int volume;
+        bool muted;
+        int steps;
+        std::vector<float> alphas;  // empty: no indicator
+    } cases[] = {
+        {L"VolumeDown", 60, false, 0, {lit, lit, lit, lit, lit, lit, unlit, unlit, unlit, unlit}},
+        {L"VolumeUp", 100, false, shown, std::vector<float>(10, lit)},
+        {L"VolumeUp", 45, false, 1, {lit, lit, lit, lit, half, unlit, unlit, unlit, unlit, unlit}},
+        {L"Mute", 30, true, 0, {muted, muted, muted, unlit, unlit, unlit, unlit, unlit, unlit, unlit}},
+        {L"Mute", 0, false, 0, std::vector<float>(10, unlit)},
+        {L"VolumeDown",
+         20,
+         false,
+         shown + fade / 2,
+         {lit / 2, lit / 2, unlit / 2, unlit / 2, unlit / 2, unlit / 2, unlit / 2, unlit / 2, unlit / 2,
+          unlit / 2}},
+        {L"VolumeDown", 20, false, shown + fade, {}},
+        {L"Mute", 70, true, shown + fade + 100, {}},
+        {L"Action", 50, false, 0, {}},
+        {L"", 50, false, 0, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.action, c.action + std::wcslen(c.action)) + " at " +
+                     std::to_string(c.volume) + "%, " + std::to_string(c.steps) + " steps later");
+        application.volume = c.volume;
+        application.muted = c.muted;
+        const auto plain = drawAfter(L"", c.steps);
+        const auto [drawn, opacity] = drawAfter(c.action, c.steps);
+        const std::vector<float> alphas = indicatorOf(plain.first, drawn);
+        ASSERT_EQ(alphas.size(), c.alphas.size());
+        for (size_t i = 0; i < alphas.size(); ++i) {
+            EXPECT_NEAR(alphas[i], c.alphas[i], 1e-6f) << "dot " << i;
+        }
+        EXPECT_EQ(opacity > 0.0f, !c.alphas.empty());
+    }
+}
+
+// A key during the fade shows the indicator fully again, for the whole time.
+TEST_F(GamePlayState, VolumeKeyDuringTheFadeShowsTheIndicatorAgain) {
+    auto state = emptyState();
+    state->keyDown(L"Mute", L"m", 0);
+    for (int i = 0; i < ::GamePlayState::kVolumeShowSteps + 10; ++i) {
+        state->update();
+    }
+    EXPECT_LT(state->getVolumeIndicatorOpacity(), 1.0f);
+    state->keyUp(L"Mute", L"m", 0);
+    EXPECT_LT(state->getVolumeIndicatorOpacity(), 1.0f) << "releasing a key changes nothing";
+    state->keyDown(L"VolumeUp", L"=", 0);
+    for (int i = 0; i < ::GamePlayState::kVolumeShowSteps; ++i) {
+        EXPECT_EQ(state->getVolumeIndicatorOpacity(), 1.0f) << i;
+        state->update();
+    }
+    for (int i = 0; i < ::GamePlayState::kVolumeFadeSteps; ++i) {
+        state->update();
+    }
+    EXPECT_EQ(state->getVolumeIndicatorOpacity(), 0.0f);
 }
 
 TEST_F(GamePlayState, SameStartingValueBuildsTheSameWorld) {
