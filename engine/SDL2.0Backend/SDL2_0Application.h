@@ -97,7 +97,6 @@ public:
     [[nodiscard]] const std::wstring& getDrawerName() const { return drawerName; }
     [[nodiscard]] const std::wstring& getAudioApiName() const { return audioApiName; }
     [[nodiscard]] AudioRecorder& getRecorder() { return recorder; }
-    [[nodiscard]] const OutputLevel& getOutputLevel() const { return outputLevel; }
 
     // Advances the frame clock by `elapsedSeconds` and runs the due update, if any. The loop
     // calls it with the measured frame time.
