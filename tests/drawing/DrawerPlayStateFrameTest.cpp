@@ -2,7 +2,8 @@
 //
 // The play state's frame at 1280 x 720 (tests/drawing/PlayStateFrame.h, the frame that
 // bench/PlayStateFrameBench.cpp times): the two renderers draw the same picture, and the shader
-// renderer's own fast paths draw exactly what its built-in shader draws in general.
+// renderer's own fast paths draw exactly what its built-in shader draws in general; the volume
+// indicator touches only its corner of the frame.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -85,6 +86,56 @@ TEST_F(Drawer, BothRenderersDrawThePlayStateFrameAlike) {
     RecordProperty("differingPixels", static_cast<int>(difference.over6));
     EXPECT_LT(share, 0.001) << difference.over6 << " pixels differ by more than 6";
     EXPECT_LT(difference.mean, 0.5) << "largest difference " << difference.largest;
+}
+
+// The volume indicator through both renderers: a volume key changes the pixels of the
+// bottom-left corner, where the ten dots show, and no other pixel of the frame.
+TEST_F(Drawer, VolumeIndicatorChangesOnlyTheBottomLeftCorner) {
+    const float cornerRight = ::GamePlayState::kVolumeMargin +
+                              (::GamePlayState::kVolumeDots - 1) * ::GamePlayState::kVolumeDotSpacing +
+                              ::GamePlayState::kVolumeDotSize;
+    const float cornerTop = ::GamePlayState::kVolumeMargin + ::GamePlayState::kVolumeDotSize;
+    for (const bool shaders : {true, false}) {
+        SCOPED_TRACE(shaders ? "GLESDrawer" : "GLImmediateDrawer");
+        playframe::PlayStateFrame frame;
+        openWindow(kWidth, kHeight);
+        std::shared_ptr<::Drawer> drawer;
+        if (shaders) {
+            drawer = std::make_shared<::GLESDrawer>();
+        } else {
+            drawer = std::make_shared<::GLImmediateDrawer>();
+        }
+        drawer->initialise(kWidth, kHeight, settings);
+        playframe::PlayStateFrame::loadImages(*drawer);
+        frame.draw(drawer);
+        std::vector<unsigned char> before;
+        drawer->readPixels(before);
+        frame.getState().keyDown(L"VolumeDown", L"-", 0);
+        frame.draw(drawer);
+        std::vector<unsigned char> after;
+        drawer->readPixels(after);
+        ASSERT_EQ(before.size(), static_cast<size_t>(kWidth * kHeight * 3));
+        ASSERT_EQ(after.size(), before.size());
+
+        // Rows bottom first; one pixel of slack around the corner for filtering.
+        size_t changedInside = 0;
+        size_t changedOutside = 0;
+        for (int y = 0; y < kHeight; ++y) {
+            for (int x = 0; x < kWidth; ++x) {
+                const size_t at = 3 * (static_cast<size_t>(y) * kWidth + static_cast<size_t>(x));
+                if (std::equal(before.begin() + static_cast<long>(at),
+                               before.begin() + static_cast<long>(at) + 3,
+                               after.begin() + static_cast<long>(at))) {
+                    continue;
+                }
+                const bool inside =
+                    static_cast<float>(x) <= cornerRight + 1.0f && static_cast<float>(y) <= cornerTop + 1.0f;
+                ++(inside ? changedInside : changedOutside);
+            }
+        }
+        EXPECT_EQ(changedOutside, 0u);
+        EXPECT_GT(changedInside, 10u * 100u) << "ten dots of about 14 pixels across";
+    }
 }
 
 using GLESDrawer = GLDrawerFixture;
