@@ -69,7 +69,10 @@ TEST_F(LunnetProgram, HelpPrintsUsageAndWritesDefaultFiles) {
     EXPECT_EQ(readBytes(settingsDir() / "keyconfig.txt"),
               kBom +
                   "P1Down CursorDown\nP1Left CursorLeft\nP1Right CursorRight\nP1Up CursorUp\nEscape Escape\n"
-                  "Postcard F12\nRecord F9\nAction Space\nAction z\n");
+                  "Postcard F12\nRecord F9\n"
+                  "Record Joy0Button2\nPostcard Joy0Button3\nEscape Joy0Button4Held\nFullscreen Joy0Button6\n"
+                  "Record Joy1Button2\nPostcard Joy1Button3\nEscape Joy1Button4Held\nFullscreen Joy1Button6\n"
+                  "Action Space\nAction z\n");
     EXPECT_TRUE(debugLogs().empty()) << "no log without the debug flag";
 
     // Help is not remembered: a plain second start does not print the usage again.

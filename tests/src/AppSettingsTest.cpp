@@ -58,7 +58,10 @@ TEST(AppSettings, RecordIsBoundToF9ByDefault) {
     EXPECT_EQ(testsupport::readBytes(missing),
               "\xEF\xBB\xBF"
               "P1Down CursorDown\nP1Left CursorLeft\nP1Right CursorRight\nP1Up CursorUp\nEscape Escape\n"
-              "Postcard F12\nRecord F9\nAction Space\nAction z\n");
+              "Postcard F12\nRecord F9\n"
+              "Record Joy0Button2\nPostcard Joy0Button3\nEscape Joy0Button4Held\nFullscreen Joy0Button6\n"
+              "Record Joy1Button2\nPostcard Joy1Button3\nEscape Joy1Button4Held\nFullscreen Joy1Button6\n"
+              "Action Space\nAction z\n");
 
     const auto older = dir / "older.txt";
     testsupport::writeBytes(older, "Action x\n");
