@@ -75,6 +75,43 @@ TEST(AppSettings, RecordIsBoundToF9ByDefault) {
     EXPECT_TRUE(actions.empty());
 }
 
+// The first two game controllers: Y takes a postcard, X records, Start switches fullscreen and
+// Back held for a second ends the game. A key file of the player's keeps each action's first
+// default only: one that binds none of these actions gets their keyboard keys, not the pads'.
+TEST(AppSettings, ControllerButtonsAreBoundForTwoPads) {
+    testsupport::TempDir dir;
+    SDL2_0Application app(std::make_unique<AppSettings>());
+    const struct {
+        const wchar_t* key;
+        const wchar_t* action;  // with a new key file
+        const wchar_t* kept;    // with an existing one that binds only "Action"
+    } cases[] = {
+        {L"Joy0Button3", L"Postcard", nullptr},   {L"Joy1Button3", L"Postcard", nullptr},
+        {L"Joy0Button2", L"Record", nullptr},     {L"Joy1Button2", L"Record", nullptr},
+        {L"Joy0Button4Held", L"Escape", nullptr}, {L"Joy1Button4Held", L"Escape", nullptr},
+        {L"Joy0Button4", nullptr, nullptr},       {L"Joy0Button6Held", nullptr, nullptr},
+        {L"Joy2Button3", nullptr, nullptr},
+    };
+    KeyManager fresh((dir / "new.txt").wstring());
+    const auto older = dir / "older.txt";
+    testsupport::writeBytes(older, "Action x\n");
+    KeyManager existing(older.wstring());
+    AppSettings settings;
+    settings.initialise(app, fresh);
+    settings.initialise(app, existing);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(c.key)));
+        std::vector<std::wstring> actions;
+        fresh.getActions(c.key, actions);
+        EXPECT_EQ(actions, c.action ? std::vector<std::wstring>{c.action} : std::vector<std::wstring>{});
+        existing.getActions(c.key, actions);
+        EXPECT_EQ(actions, c.kept ? std::vector<std::wstring>{c.kept} : std::vector<std::wstring>{});
+    }
+    std::vector<std::wstring> actions;
+    fresh.getActions(L"Joy1Button6", actions);
+    EXPECT_EQ(actions, std::vector<std::wstring>{L"Fullscreen"});
+}
+
 TEST(AppSettings, MakesTheGamesSounderAndGlobalData) {
     AppSettings settings;
     EXPECT_NE(std::dynamic_pointer_cast<ThrumvaleSounder>(settings.createSounder()), nullptr);
