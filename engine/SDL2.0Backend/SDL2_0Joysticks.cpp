@@ -39,30 +39,20 @@ bool SDL2_0Joysticks::open(int deviceIndex) {
     if (instance < 0) {
         return false;
     }
-    const bool controller = SDL_IsGameController(deviceIndex) == SDL_TRUE;
-    if (Device* known = find(instance)) {
-        if (!controller || known->controller != nullptr) {
-            return false;
-        }
-        // A mapping came for a joystick that is open already: from now on it is a controller.
-        SDL_GameController* handle = SDL_GameControllerOpen(deviceIndex);
-        if (handle == nullptr) {
-            LOG(L"SDL2.0Joysticks: Could not open Joy" << known->slot << L" as a game controller: "
-                                                       << widen(SDL_GetError()));
-            return false;
-        }
-        SDL_JoystickClose(known->joystick);
-        known->joystick = nullptr;
-        known->controller = handle;
-        LOG(L"SDL2.0Joysticks: Joy" << known->slot << L" is now the game controller "
-                                    << widen(SDL_GameControllerName(handle)) << L".");
-        return true;
+    if (find(instance) != nullptr) {
+        return false;  // both SDL's joystick and its controller event announce a controller
     }
 
     Device device{instance, lowestFreeSlot(), nullptr, nullptr, {}};
-    if (controller) {
+    if (SDL_IsGameController(deviceIndex) == SDL_TRUE) {
         device.controller = SDL_GameControllerOpen(deviceIndex);
-    } else {
+        if (device.controller == nullptr) {
+            LOG(L"SDL2.0Joysticks: Could not open joystick " << deviceIndex << L" as a game controller ("
+                                                             << widen(SDL_GetError())
+                                                             << L"); opening it as a joystick.");
+        }
+    }
+    if (device.controller == nullptr) {
         device.joystick = SDL_JoystickOpen(deviceIndex);
     }
     if (device.controller == nullptr && device.joystick == nullptr) {
@@ -70,9 +60,10 @@ bool SDL2_0Joysticks::open(int deviceIndex) {
         return false;
     }
     LOG(L"SDL2.0Joysticks: Joy" << device.slot << L" is the "
-                                << (controller ? L"game controller " : L"joystick ")
-                                << widen(controller ? SDL_GameControllerName(device.controller)
-                                                    : SDL_JoystickName(device.joystick))
+                                << (device.controller != nullptr ? L"game controller " : L"joystick ")
+                                << widen(device.controller != nullptr
+                                             ? SDL_GameControllerName(device.controller)
+                                             : SDL_JoystickName(device.joystick))
                                 << L".");
     devices.push_back(std::move(device));
     return true;

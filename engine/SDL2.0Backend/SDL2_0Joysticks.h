@@ -35,9 +35,8 @@ public:
     SDL2_0Joysticks& operator=(const SDL2_0Joysticks&) = delete;
 
     // Opens the device at SDL's device index, as a game controller when SDL has a mapping for
-    // it, and gives it a slot. A device open already keeps its slot; one open as a plain
-    // joystick that has become a controller (a mapping added since) is opened as one now.
-    // False, with a log line, when SDL cannot open it; false too for an index SDL no longer has.
+    // it (else, or when that fails, as a joystick), and gives it a slot. False for a device
+    // open already, for an index SDL no longer has, and, with a log line, when SDL cannot open it.
     bool open(int deviceIndex);
     // Closes the device with this instance id and frees its slot; nothing for unknown ids.
     void close(SDL_JoystickID instance);

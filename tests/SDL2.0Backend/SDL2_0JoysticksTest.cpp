@@ -30,8 +30,8 @@ protected:
     void pump() {
         SDL_Event event;
         while (SDL_PollEvent(&event) != 0) {
-            if (event.type == SDL_JOYDEVICEADDED) {
-                joysticks.open(event.jdevice.which);
+            if (event.type == SDL_JOYDEVICEADDED || event.type == SDL_CONTROLLERDEVICEADDED) {
+                joysticks.open(event.type == SDL_JOYDEVICEADDED ? event.jdevice.which : event.cdevice.which);
             } else if (event.type == SDL_JOYDEVICEREMOVED) {
                 joysticks.close(event.jdevice.which);
             }
