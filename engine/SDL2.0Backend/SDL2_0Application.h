@@ -117,12 +117,12 @@ private:
     // Hidden: waits for the first event up to the rest of the period.
     void waitForEvents(FramePacer::Clock::time_point frameBegan);
     void updateRefreshRate();
-    // Joystick and controller input by the device's slot number (SDL2_0Joysticks): a
-    // controller's events arrive in the same shapes, with its standard button and axis numbers.
     // Calls `call` with each action in actionScratch, or once with "" when there is none, while
     // there is a current state.
     template <class Call>
     void eachAction(Call&& call);
+    // Joystick and controller input by the device's slot number (SDL2_0Joysticks): a
+    // controller's events arrive in the same shapes, with its standard button and axis numbers.
     void dispatchJoystickAxis(const SDL_JoyAxisEvent& axisEvent);
     void dispatchJoystickButton(const SDL_JoyButtonEvent& buttonEvent, bool down);
     // "Joy<n>Button<b>Held" for the controller buttons down for a second by `now`.
