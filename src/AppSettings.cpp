@@ -36,6 +36,15 @@ void AppSettings::initialise(Application& application, KeyManager& keyManager) {
     keyManager.bind(L"VolumeUp", L"=", true);
     keyManager.bind(L"VolumeUp", L"NumPad+", true);
     keyManager.bind(L"Mute", L"m", true);
+    // The first two game controllers, by the controller API's button numbers: Y, X, Start,
+    // and Back held for a second.
+    for (const wchar_t* pad : {L"Joy0", L"Joy1"}) {
+        const std::wstring joy = pad;
+        keyManager.bind(L"Postcard", joy + L"Button3", true);
+        keyManager.bind(L"Record", joy + L"Button2", true);
+        keyManager.bind(L"Fullscreen", joy + L"Button6", true);
+        keyManager.bind(L"Escape", joy + L"Button4Held", true);
+    }
 }
 
 std::shared_ptr<Sounder> AppSettings::createSounder() {

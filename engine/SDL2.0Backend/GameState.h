@@ -35,6 +35,10 @@ public:
     // `value` is the axis position ÷ 32768.
     virtual void joystickAxis(const std::wstring& /*action*/, float /*value*/, unsigned char /*joystick*/,
                               unsigned char /*axis*/) {}
+    // Once per step, right before `update`, while a game controller's left stick or D-pad is
+    // deflected: the sum over the controllers, x to the right and y downwards, each component
+    // in −1 … 1 and the length at most 1 (a full deflection).
+    virtual void controllerMove(const float /*deflection*/[2]) {}
     [[nodiscard]] virtual std::wstring getName() = 0;
 
     // Forwards to the application. A state that changes state is normally destroyed inside

@@ -68,9 +68,7 @@ SDL2_0Application::~SDL2_0Application() {
         audioDevice->stop();
     }
     recorder.stop();
-    for (SDL_Joystick* joystick : joysticks) {
-        SDL_JoystickClose(joystick);
-    }
+    joysticks.closeAll();
     if (glContext != nullptr) {
         SDL_GL_DeleteContext(glContext);
     }
@@ -178,7 +176,7 @@ bool SDL2_0Application::initVideo() {
     }
     LOG(L"SDL2.0Application: Screen width = " << width << L"; Screen height = " << height);
 
-    Uint32 subsystems = SDL_INIT_TIMER | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK;
+    Uint32 subsystems = SDL_INIT_TIMER | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER;
     if (audioApiName == L"SDL") {
         subsystems |= SDL_INIT_AUDIO;
     }
@@ -284,13 +282,13 @@ bool SDL2_0Application::initVideo() {
     LOG(L"SDL2.0Application: Drawer initialised.");
 
     SDL_JoystickEventState(SDL_ENABLE);
+    SDL_GameControllerEventState(SDL_ENABLE);
+    // Slots 0 upwards in SDL's order; devices plugged in later come as events.
     const int joystickCount = SDL_NumJoysticks();
     for (int i = 0; i < joystickCount; ++i) {
-        if (SDL_Joystick* joystick = SDL_JoystickOpen(i)) {
-            joysticks.push_back(joystick);
-        }
+        joysticks.open(i);
     }
-    LOG(L"SDL2.0Application: Initialised " << joysticks.size() << L" joysticks.");
+    LOG(L"SDL2.0Application: Initialised " << joysticks.count() << L" joysticks.");
     updateRefreshRate();
     return true;
 }
@@ -447,6 +445,7 @@ void SDL2_0Application::runFrame() {
     const uint32_t now = getTicks();
     const float elapsed = static_cast<float>(static_cast<uint32_t>(now - lastTicks)) * 0.001f;
     lastTicks = now;
+    dispatchHeldButtons(now);
     advanceClock(elapsed);
 
     if (window == nullptr) {
@@ -531,6 +530,11 @@ void SDL2_0Application::advanceClock(float elapsed) {
         accumulator = kMaxAccumulated;
     }
     while (accumulator >= kStepSeconds) {
+        float deflection[2];
+        joysticks.getDeflection(deflection);
+        if (currentState && (deflection[0] != 0.0f || deflection[1] != 0.0f)) {
+            currentState->controllerMove(deflection);
+        }
         if (currentState) {
             currentState->update();
         }
@@ -550,22 +554,23 @@ void SDL2_0Application::mapToDrawingArea(int x, int y, float out[2]) const {
     out[1] = static_cast<float>(y) / windowSize[1] * area[1];
 }
 
-void SDL2_0Application::dispatchEvent(const SDL_Event& event) {
+template <class Call>
+void SDL2_0Application::eachAction(Call&& call) {
     // Every handler reads currentState afresh: a state may switch states inside a call.
-    auto eachAction = [this](auto&& call) {
-        if (actionScratch.empty()) {
-            if (currentState) {
-                call(std::wstring());
-            }
-            return;
+    if (actionScratch.empty()) {
+        if (currentState) {
+            call(std::wstring());
         }
-        for (const std::wstring& action : actionScratch) {
-            if (currentState) {
-                call(action);
-            }
+        return;
+    }
+    for (const std::wstring& action : actionScratch) {
+        if (currentState) {
+            call(action);
         }
-    };
+    }
+}
 
+void SDL2_0Application::dispatchEvent(const SDL_Event& event) {
     switch (event.type) {
         case SDL_QUIT:
             quitRequested = true;
@@ -636,39 +641,123 @@ void SDL2_0Application::dispatchEvent(const SDL_Event& event) {
                 currentState->mouseWheel(event.wheel.y > 0);
             }
             break;
-        case SDL_JOYAXISMOTION: {
-            keyManager.getJoystickAxisActions(event.jaxis, actionScratch);
-            const float value = static_cast<float>(event.jaxis.value) / 32768.0f;
-            const auto joystick = static_cast<unsigned char>(event.jaxis.which);
-            const auto axis = static_cast<unsigned char>(event.jaxis.axis);
-            eachAction([&](const std::wstring& action) {
-                currentState->joystickAxis(action, value, joystick, axis);
-            });
+        // A game controller's raw joystick events are left out: its controller events below
+        // carry the same presses under the standard numbers.
+        case SDL_JOYAXISMOTION:
+            if (!joysticks.isController(event.jaxis.which)) {
+                SDL_JoyAxisEvent axisEvent = event.jaxis;
+                axisEvent.which = joysticks.numberOf(axisEvent.which);
+                dispatchJoystickAxis(axisEvent);
+            }
             break;
-        }
         case SDL_JOYHATMOTION: {
-            keyManager.getJoystickHatActions(event.jhat, actionScratch);
-            const std::wstring hatName = keyManager.getJoystickHatName(event.jhat);
+            if (joysticks.isController(event.jhat.which)) {
+                break;
+            }
+            SDL_JoyHatEvent hatEvent = event.jhat;
+            hatEvent.which = joysticks.numberOf(hatEvent.which);
+            keyManager.getJoystickHatActions(hatEvent, actionScratch);
+            const std::wstring hatName = keyManager.getJoystickHatName(hatEvent);
             eachAction([&](const std::wstring& action) { currentState->keyUp(action, hatName, 0); });
             break;
         }
         case SDL_JOYBUTTONDOWN:
-        case SDL_JOYBUTTONUP: {
-            keyManager.getJoystickButtonActions(event.jbutton, actionScratch);
-            const std::wstring buttonName = keyManager.getJoystickButtonName(event.jbutton);
-            const bool down = event.type == SDL_JOYBUTTONDOWN;
-            eachAction([&](const std::wstring& action) {
-                if (down) {
-                    handleEngineAction(action);
-                    currentState->keyDown(action, buttonName, 0);
-                } else {
-                    currentState->keyUp(action, buttonName, 0);
-                }
-            });
+        case SDL_JOYBUTTONUP:
+            if (!joysticks.isController(event.jbutton.which)) {
+                SDL_JoyButtonEvent buttonEvent = event.jbutton;
+                buttonEvent.which = joysticks.numberOf(buttonEvent.which);
+                dispatchJoystickButton(buttonEvent, event.type == SDL_JOYBUTTONDOWN);
+            }
+            break;
+        case SDL_CONTROLLERAXISMOTION:
+            if (joysticks.isController(event.caxis.which)) {
+                SDL_JoyAxisEvent axisEvent{};
+                axisEvent.type = SDL_JOYAXISMOTION;
+                axisEvent.which = joysticks.numberOf(event.caxis.which);
+                axisEvent.axis = event.caxis.axis;
+                axisEvent.value = event.caxis.value;
+                dispatchJoystickAxis(axisEvent);
+            }
+            break;
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP: {
+            const SDL_JoystickID instance = event.cbutton.which;
+            if (!joysticks.isController(instance)) {
+                break;
+            }
+            const bool down = event.type == SDL_CONTROLLERBUTTONDOWN;
+            SDL_JoyButtonEvent buttonEvent{};
+            buttonEvent.type = down ? SDL_JOYBUTTONDOWN : SDL_JOYBUTTONUP;
+            buttonEvent.which = joysticks.numberOf(instance);
+            buttonEvent.button = event.cbutton.button;
+            buttonEvent.state = event.cbutton.state;
+            bool heldReleased = false;
+            if (down) {
+                joysticks.buttonDown(instance, buttonEvent.button, getTicks());
+            } else {
+                heldReleased = joysticks.buttonUp(instance, buttonEvent.button);
+            }
+            dispatchJoystickButton(buttonEvent, down);
+            if (heldReleased) {
+                const std::wstring heldName = keyManager.getJoystickButtonName(buttonEvent) + L"Held";
+                keyManager.getActions(heldName, actionScratch);
+                eachAction([&](const std::wstring& action) { currentState->keyUp(action, heldName, 0); });
+            }
             break;
         }
+        case SDL_JOYDEVICEADDED:
+            joysticks.open(event.jdevice.which);
+            break;
+        case SDL_CONTROLLERDEVICEADDED:
+            joysticks.open(event.cdevice.which);
+            break;
+        case SDL_JOYDEVICEREMOVED:
+            joysticks.close(event.jdevice.which);
+            break;
+        case SDL_CONTROLLERDEVICEREMOVED:
+            joysticks.close(event.cdevice.which);
+            break;
         default:
             break;
+    }
+}
+
+void SDL2_0Application::dispatchJoystickAxis(const SDL_JoyAxisEvent& axisEvent) {
+    keyManager.getJoystickAxisActions(axisEvent, actionScratch);
+    const float value = static_cast<float>(axisEvent.value) / 32768.0f;
+    const auto joystick = static_cast<unsigned char>(axisEvent.which);
+    const auto axis = static_cast<unsigned char>(axisEvent.axis);
+    eachAction(
+        [&](const std::wstring& action) { currentState->joystickAxis(action, value, joystick, axis); });
+}
+
+void SDL2_0Application::dispatchJoystickButton(const SDL_JoyButtonEvent& buttonEvent, bool down) {
+    keyManager.getJoystickButtonActions(buttonEvent, actionScratch);
+    const std::wstring buttonName = keyManager.getJoystickButtonName(buttonEvent);
+    eachAction([&](const std::wstring& action) {
+        if (down) {
+            handleEngineAction(action);
+            currentState->keyDown(action, buttonName, 0);
+        } else {
+            currentState->keyUp(action, buttonName, 0);
+        }
+    });
+}
+
+void SDL2_0Application::dispatchHeldButtons(uint32_t now) {
+    heldScratch.clear();
+    joysticks.takeHeldButtons(now, heldScratch);
+    for (const SDL2_0Joysticks::HeldButton& held : heldScratch) {
+        SDL_JoyButtonEvent buttonEvent{};
+        buttonEvent.type = SDL_JOYBUTTONDOWN;
+        buttonEvent.which = held.slot;
+        buttonEvent.button = static_cast<Uint8>(held.button);
+        const std::wstring heldName = keyManager.getJoystickButtonName(buttonEvent) + L"Held";
+        keyManager.getActions(heldName, actionScratch);
+        eachAction([&](const std::wstring& action) {
+            handleEngineAction(action);
+            currentState->keyDown(action, heldName, 0);
+        });
     }
 }
 

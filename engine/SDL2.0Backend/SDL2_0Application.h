@@ -11,6 +11,7 @@
 #include "engine/SDL2.0Backend/Application.h"
 #include "engine/SDL2.0Backend/GameSettings.h"
 #include "engine/SDL2.0Backend/ResourceRegistry.h"
+#include "engine/SDL2.0Backend/SDL2_0Joysticks.h"
 #include "engine/SDL2.0Backend/SDL2_0KeyManager.h"
 #include "engine/helper/CmdLineParams.h"
 #include "engine/helper/FramePacer.h"
@@ -29,7 +30,8 @@ public:
     // Takes the game's settings, names the game after them (GameInfo), registers the game's
     // resources and constructs the key manager (which reads keyconfig.txt).
     explicit SDL2_0Application(std::unique_ptr<GameSettings> gameSettings);
-    // Shuts down in order: audio device, joysticks, context and window, SDL_image and SDL.
+    // Shuts down in order: audio device, joysticks and controllers, context and window,
+    // SDL_image and SDL.
     ~SDL2_0Application() override;
     SDL2_0Application(const SDL2_0Application&) = delete;
     SDL2_0Application& operator=(const SDL2_0Application&) = delete;
@@ -88,6 +90,7 @@ public:
     [[nodiscard]] std::shared_ptr<Drawer>& getDrawer() { return drawer; }
     [[nodiscard]] std::shared_ptr<Sounder>& getSounder() { return sounder; }
     [[nodiscard]] SDL2_0KeyManager& getKeyManager() { return keyManager; }
+    [[nodiscard]] SDL2_0Joysticks& getJoysticks() { return joysticks; }
     [[nodiscard]] SDL_Window* getWindow() { return window; }
     [[nodiscard]] int getWidth() const { return width; }
     [[nodiscard]] int getHeight() const { return height; }
@@ -98,8 +101,9 @@ public:
     [[nodiscard]] const std::wstring& getAudioApiName() const { return audioApiName; }
     [[nodiscard]] AudioRecorder& getRecorder() { return recorder; }
 
-    // Advances the frame clock by `elapsedSeconds` and runs the due update, if any. The loop
-    // calls it with the measured frame time.
+    // Advances the frame clock by `elapsedSeconds` and runs the due update, if any, each one
+    // after handing the state the controllers' deflection (GameState::controllerMove). The
+    // loop calls it with the measured frame time.
     void advanceClock(float elapsedSeconds);
 
 private:
@@ -123,6 +127,16 @@ private:
     // Hidden: waits for the first event up to the rest of the period.
     void waitForEvents(FramePacer::Clock::time_point frameBegan);
     void updateRefreshRate();
+    // Calls `call` with each action in actionScratch, or once with "" when there is none, while
+    // there is a current state.
+    template <class Call>
+    void eachAction(Call&& call);
+    // Joystick and controller input by the device's slot number (SDL2_0Joysticks): a
+    // controller's events arrive in the same shapes, with its standard button and axis numbers.
+    void dispatchJoystickAxis(const SDL_JoyAxisEvent& axisEvent);
+    void dispatchJoystickButton(const SDL_JoyButtonEvent& buttonEvent, bool down);
+    // "Joy<n>Button<b>Held" for the controller buttons down for a second by `now`.
+    void dispatchHeldButtons(uint32_t now);
 
     SDL_Window* window = nullptr;
     SDL_GLContext glContext = nullptr;
@@ -136,7 +150,8 @@ private:
     std::shared_ptr<Sounder> sounder;
     SDL2_0KeyManager keyManager;
     std::vector<std::wstring> actionScratch;
-    std::vector<SDL_Joystick*> joysticks;
+    SDL2_0Joysticks joysticks;
+    std::vector<SDL2_0Joysticks::HeldButton> heldScratch;
     std::map<std::wstring, GameStateCreatorBase*> stateCreators;
     std::shared_ptr<GameState> currentState;
     std::wstring startStateName;

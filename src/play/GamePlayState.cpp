@@ -618,6 +618,11 @@ void GamePlayState::mouseMove(const float position[2]) {
     }
 }
 
+void GamePlayState::controllerMove(const float deflection[2]) {
+    const float delta[2] = {deflection[0] * kControllerSpeed, deflection[1] * kControllerSpeed};
+    player.moveTarget(delta);
+}
+
 GameStateCreatorBase& gamePlayStateCreator() {
     static GameStateCreator<GamePlayState> creator;
     return creator;

@@ -70,6 +70,9 @@ public:
     static constexpr float kVolumeLitAlpha = 0.9f;
     static constexpr float kVolumeMutedAlpha = 0.4f;
     static constexpr float kVolumeUnlitAlpha = 0.2f;
+    // Drawing-area units per step at a controller's full deflection: 1200 a second, about a
+    // brisk movement of the mouse.
+    static constexpr float kControllerSpeed = 20.0f;
 
     // Builds the colour table and the cells, plants the initial field and warps the pointer
     // to the centre of the drawing area.
@@ -92,6 +95,9 @@ public:
     // The pointer as a relative device: the offset from the centre of the drawing area moves
     // the player's target, and the pointer goes back to the centre.
     void mouseMove(const float position[2]) override;
+    // A game controller's stick or D-pad moves the target like the mouse: a full deflection
+    // by kControllerSpeed per step.
+    void controllerMove(const float deflection[2]) override;
     [[nodiscard]] std::wstring getName() override { return L"GamePlayState"; }
 
     // The cell under a world position; positions outside the world use the nearest cell.

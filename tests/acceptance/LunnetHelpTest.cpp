@@ -69,8 +69,10 @@ TEST_F(LunnetProgram, HelpPrintsUsageAndWritesDefaultFiles) {
     EXPECT_EQ(readBytes(settingsDir() / "keyconfig.txt"),
               kBom + "VolumeDown -\nVolumeUp =\n" +
                   "P1Down CursorDown\nP1Left CursorLeft\nP1Right CursorRight\nP1Up CursorUp\nEscape Escape\n"
-                  "Postcard F12\nRecord F9\nVolumeUp NumPad+\nVolumeDown NumPad-\nAction Space\nMute m\n"
-                  "Action z\n");
+                  "Postcard F12\nRecord F9\n"
+                  "Record Joy0Button2\nPostcard Joy0Button3\nEscape Joy0Button4Held\nFullscreen Joy0Button6\n"
+                  "Record Joy1Button2\nPostcard Joy1Button3\nEscape Joy1Button4Held\nFullscreen Joy1Button6\n"
+                  "VolumeUp NumPad+\nVolumeDown NumPad-\nAction Space\nMute m\nAction z\n");
     EXPECT_TRUE(debugLogs().empty()) << "no log without the debug flag";
 
     // Help is not remembered: a plain second start does not print the usage again.

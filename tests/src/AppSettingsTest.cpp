@@ -60,7 +60,10 @@ TEST(AppSettings, RecordIsBoundToF9ByDefault) {
         "\xEF\xBB\xBF"
         "VolumeDown -\nVolumeUp =\n"
         "P1Down CursorDown\nP1Left CursorLeft\nP1Right CursorRight\nP1Up CursorUp\nEscape Escape\n"
-        "Postcard F12\nRecord F9\nVolumeUp NumPad+\nVolumeDown NumPad-\nAction Space\nMute m\nAction z\n");
+        "Postcard F12\nRecord F9\n"
+        "Record Joy0Button2\nPostcard Joy0Button3\nEscape Joy0Button4Held\nFullscreen Joy0Button6\n"
+        "Record Joy1Button2\nPostcard Joy1Button3\nEscape Joy1Button4Held\nFullscreen Joy1Button6\n"
+        "VolumeUp NumPad+\nVolumeDown NumPad-\nAction Space\nMute m\nAction z\n");
 
     const auto older = dir / "older.txt";
     testsupport::writeBytes(older, "Action x\n");
@@ -103,6 +106,43 @@ TEST(AppSettings, VolumeAndMuteAreBoundByDefault) {
                 << c.key << (ownFile ? " with the older key file" : " with a new key file");
         }
     }
+}
+
+// The first two game controllers: Y takes a postcard, X records, Start switches fullscreen and
+// Back held for a second ends the game. A key file of the player's keeps each action's first
+// default only: one that binds none of these actions gets their keyboard keys, not the pads'.
+TEST(AppSettings, ControllerButtonsAreBoundForTwoPads) {
+    testsupport::TempDir dir;
+    SDL2_0Application app(std::make_unique<AppSettings>());
+    const struct {
+        const wchar_t* key;
+        const wchar_t* action;  // with a new key file
+        const wchar_t* kept;    // with an existing one that binds only "Action"
+    } cases[] = {
+        {L"Joy0Button3", L"Postcard", nullptr},   {L"Joy1Button3", L"Postcard", nullptr},
+        {L"Joy0Button2", L"Record", nullptr},     {L"Joy1Button2", L"Record", nullptr},
+        {L"Joy0Button4Held", L"Escape", nullptr}, {L"Joy1Button4Held", L"Escape", nullptr},
+        {L"Joy0Button4", nullptr, nullptr},       {L"Joy0Button6Held", nullptr, nullptr},
+        {L"Joy2Button3", nullptr, nullptr},
+    };
+    KeyManager fresh((dir / "new.txt").wstring());
+    const auto older = dir / "older.txt";
+    testsupport::writeBytes(older, "Action x\n");
+    KeyManager existing(older.wstring());
+    AppSettings settings;
+    settings.initialise(app, fresh);
+    settings.initialise(app, existing);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(c.key)));
+        std::vector<std::wstring> actions;
+        fresh.getActions(c.key, actions);
+        EXPECT_EQ(actions, c.action ? std::vector<std::wstring>{c.action} : std::vector<std::wstring>{});
+        existing.getActions(c.key, actions);
+        EXPECT_EQ(actions, c.kept ? std::vector<std::wstring>{c.kept} : std::vector<std::wstring>{});
+    }
+    std::vector<std::wstring> actions;
+    fresh.getActions(L"Joy1Button6", actions);
+    EXPECT_EQ(actions, std::vector<std::wstring>{L"Fullscreen"});
 }
 
 TEST(AppSettings, MakesTheGamesSounderAndGlobalData) {

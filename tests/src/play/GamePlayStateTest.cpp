@@ -563,6 +563,39 @@ TEST_F(GamePlayState, MouseMovesTheTargetByItsOffsetFromTheCentre) {
     }
 }
 
+// A controller's deflection moves the target by kControllerSpeed per step at full deflection;
+// from there the disc glides and fires exactly as after the same movement of the mouse.
+TEST_F(GamePlayState, ControllerMovesTheTargetAsTheMouseDoes) {
+    auto pad = emptyState();
+    auto mouse = emptyState();
+    const struct {
+        float x, y;
+        float dx, dy;  // the target's movement
+    } cases[] = {
+        {1.0f, 0.0f, 20.0f, 0.0f},
+        {-0.5f, 0.25f, -10.0f, 5.0f},
+        {0.0f, -1.0f, 0.0f, -20.0f},
+        {0.75f, -0.5f, 15.0f, -10.0f},
+    };
+    for (int step = 0; step < 40; ++step) {
+        const auto& c = cases[step % 4];
+        const float before[2] = {pad->getPlayer().getTarget()[0], pad->getPlayer().getTarget()[1]};
+        const float deflection[2] = {c.x, c.y};
+        pad->controllerMove(deflection);
+        EXPECT_NEAR(pad->getPlayer().getTarget()[0] - before[0], c.dx, 1e-3f);
+        EXPECT_NEAR(pad->getPlayer().getTarget()[1] - before[1], c.dy, 1e-3f);
+        moveMouseBy(*mouse, c.x * ::GamePlayState::kControllerSpeed, c.y * ::GamePlayState::kControllerSpeed);
+        pad->update();
+        mouse->update();
+        ASSERT_EQ(pad->getPlayer().getPosition()[0], mouse->getPlayer().getPosition()[0]) << step;
+        ASSERT_EQ(pad->getPlayer().getPosition()[1], mouse->getPlayer().getPosition()[1]) << step;
+        ASSERT_EQ(pad->getBullets().size(), mouse->getBullets().size()) << step;
+    }
+    EXPECT_FALSE(pad->getBullets().empty()) << "a moving disc fires";
+    // The controller never warps the pointer (the mouse's moves did, once each).
+    EXPECT_EQ(application.warps.size(), 2u + 40u);
+}
+
 TEST_F(GamePlayState, DrawsInLayersWithTheCameraOnThePlayer) {
     auto state = emptyState();
     moveMouseBy(*state, 300.0f, 0.0f);
