@@ -31,6 +31,8 @@ public:
         keyManager.bind(L"Action", L"Space", true);
         keyManager.bind(L"Action", L"z", true);
         keyManager.bind(L"Postcard", L"F12", true);
+        keyManager.bind(L"Fullscreen", L"F11", true);
+        keyManager.bind(L"Fullscreen", L"Alt-Return", true);
     }
     std::shared_ptr<Sounder> createSounder() override { return nullptr; }
     std::shared_ptr<GlobalData> createGlobalData() override { return std::make_shared<GlobalData>(); }

@@ -14,6 +14,7 @@
 #include "engine/SDL2.0Backend/SDL2_0AudioDevice.h"
 #include "engine/SDL2.0Backend/SDL2_0WindowSize.h"
 #include "engine/drawing/Drawer.h"
+#include "engine/helper/ConfigFile.h"
 #include "engine/helper/DebugLog.h"
 #include "engine/helper/GameInfo.h"
 #include "engine/helper/UTF8File.h"
@@ -158,6 +159,8 @@ bool SDL2_0Application::initVideo() {
         width = width < 1 ? -1 : width;
         height = height < 1 ? -1 : height;
     }
+    const bool screenWidth = width == -1;
+    const bool screenHeight = height == -1;
     // The screen size comes from SDL's desktop display mode, which needs the video subsystem.
     if (width == -1 || height == -1) {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
@@ -174,6 +177,8 @@ bool SDL2_0Application::initVideo() {
         }
     }
     LOG(L"SDL2.0Application: Screen width = " << width << L"; Screen height = " << height);
+    windowedWidth = std::max(1, windowed || !screenWidth ? width : width * 3 / 4);
+    windowedHeight = std::max(1, windowed || !screenHeight ? height : height * 3 / 4);
 
     Uint32 subsystems = SDL_INIT_TIMER | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK;
     if (audioApiName == L"SDL") {
@@ -292,7 +297,7 @@ bool SDL2_0Application::initVideo() {
     return true;
 }
 
-void SDL2_0Application::useSystemWindowSize(int& drawableWidth, int& drawableHeight) {
+void SDL2_0Application::useSystemWindowSize(int& drawableWidth, int& drawableHeight, bool settle) {
     // SDL's drawable size is the size it asked for. Without a window manager a fullscreen
     // window at a size other than the screen's keeps the size it was made with while SDL
     // reports the screen's; with one, the manager may still be resizing it. So a different
@@ -300,8 +305,10 @@ void SDL2_0Application::useSystemWindowSize(int& drawableWidth, int& drawableHei
     int systemWidth = drawableWidth;
     int systemHeight = drawableHeight;
     const Uint32 start = SDL_GetTicks();
+    const Uint32 patience = settle ? 250 : 0;
     while (getSystemWindowSize(window, systemWidth, systemHeight) &&
-           (systemWidth != drawableWidth || systemHeight != drawableHeight) && SDL_GetTicks() - start < 250) {
+           (systemWidth != drawableWidth || systemHeight != drawableHeight) &&
+           SDL_GetTicks() - start < patience) {
         SDL_PumpEvents();
         SDL_Delay(10);
         SDL_GL_GetDrawableSize(window, &drawableWidth, &drawableHeight);
@@ -564,6 +571,11 @@ void SDL2_0Application::dispatchEvent(const SDL_Event& event) {
                 case SDL_WINDOWEVENT_MAXIMIZED:
                     windowShown = true;
                     break;
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    if (window != nullptr) {
+                        fitDrawerToWindow(false);
+                    }
+                    break;
                 case SDL_WINDOWEVENT_DISPLAY_CHANGED:
                     if (window != nullptr) {
                         updateRefreshRate();
@@ -654,7 +666,62 @@ void SDL2_0Application::dispatchEvent(const SDL_Event& event) {
     }
 }
 
-void SDL2_0Application::handleEngineAction(const std::wstring& /*action*/) {
+void SDL2_0Application::handleEngineAction(const std::wstring& action) {
+    if (action == L"Fullscreen") {
+        toggleFullscreen();
+    }
+}
+
+void SDL2_0Application::toggleFullscreen() {
+    if (window == nullptr) {
+        return;
+    }
+    const int display = std::max(SDL_GetWindowDisplayIndex(window), 0);
+    if (windowed) {
+        SDL_GetWindowSize(window, &windowedWidth, &windowedHeight);
+        if (SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
+            LOG(L"SDL2.0Application: Could not switch to fullscreen: " << widen(SDL_GetError()));
+            return;
+        }
+        SDL_Rect bounds{};
+        if (SDL_GetDisplayBounds(display, &bounds) == 0 &&
+            coverDisplayUnmanaged(window, bounds.x, bounds.y, bounds.w, bounds.h)) {
+            LOG(L"SDL2.0Application: No window manager; the window covers the screen itself.");
+        }
+        LOG(L"SDL2.0Application: Switched to fullscreen.");
+    } else {
+        if (SDL_SetWindowFullscreen(window, 0) != 0) {
+            LOG(L"SDL2.0Application: Could not leave fullscreen: " << widen(SDL_GetError()));
+            return;
+        }
+        SDL_SetWindowSize(window, windowedWidth, windowedHeight);
+        SDL_SetWindowPosition(window, static_cast<int>(SDL_WINDOWPOS_CENTERED_DISPLAY(display)),
+                              static_cast<int>(SDL_WINDOWPOS_CENTERED_DISPLAY(display)));
+        LOG(L"SDL2.0Application: Switched to a window of " << windowedWidth << L"x" << windowedHeight
+                                                           << L".");
+    }
+    windowed = !windowed;
+    ConfigFile::remember(L"-win", windowed ? L"1" : L"0");
+    fitDrawerToWindow(true);
+}
+
+void SDL2_0Application::fitDrawerToWindow(bool settle) {
+    if (!drawer || window == nullptr) {
+        return;
+    }
+    int drawableWidth = 0;
+    int drawableHeight = 0;
+    SDL_GL_GetDrawableSize(window, &drawableWidth, &drawableHeight);
+    useSystemWindowSize(drawableWidth, drawableHeight, settle);
+    const float* current = drawer->getWindowSize();
+    if (static_cast<float>(drawableWidth) == current[0] && static_cast<float>(drawableHeight) == current[1]) {
+        return;
+    }
+    drawer->resize(drawableWidth, drawableHeight, *settings);
+    const float* area = drawer->getDrawingAreaSize();
+    drawingAreaSize[0] = area[0];
+    drawingAreaSize[1] = area[1];
+    LOG(L"SDL2.0Application: Drawing for a window of " << drawableWidth << L"x" << drawableHeight << L".");
 }
 
 void SDL2_0Application::quit() {

@@ -68,8 +68,9 @@ TEST_F(LunnetProgram, HelpPrintsUsageAndWritesDefaultFiles) {
               kBom + "-a SDL\n-d 0\n-debug 0\n-h -1\n-help 0\n-m 0\n-w -1\n-win 0\n");
     EXPECT_EQ(readBytes(settingsDir() / "keyconfig.txt"),
               kBom +
-                  "P1Down CursorDown\nP1Left CursorLeft\nP1Right CursorRight\nP1Up CursorUp\nEscape Escape\n"
-                  "Postcard F12\nRecord F9\nAction Space\nAction z\n");
+                  "Fullscreen Alt-Return\nP1Down CursorDown\nP1Left CursorLeft\nP1Right CursorRight\nP1Up "
+                  "CursorUp\n"
+                  "Escape Escape\nFullscreen F11\nPostcard F12\nRecord F9\nAction Space\nAction z\n");
     EXPECT_TRUE(debugLogs().empty()) << "no log without the debug flag";
 
     // Help is not remembered: a plain second start does not print the usage again.

@@ -33,6 +33,12 @@ TEST(AppSettings, InitialiseFixesTheAreaRegistersThePlayStateAndDefaultKeys) {
     EXPECT_EQ(actions, std::vector<std::wstring>{L"Escape"});
     keys.getActions(L"F12", actions);
     EXPECT_EQ(actions, std::vector<std::wstring>{L"Postcard"});
+    for (const wchar_t* key : {L"F11", L"Alt-Return"}) {
+        keys.getActions(key, actions);
+        EXPECT_EQ(actions, std::vector<std::wstring>{L"Fullscreen"});
+    }
+    keys.getActions(L"Return", actions);
+    EXPECT_TRUE(actions.empty()) << "Return alone is no fullscreen key";
 
     testsupport::LogCapture log;
     app.setState(L"-start state-");
@@ -55,10 +61,11 @@ TEST(AppSettings, RecordIsBoundToF9ByDefault) {
         keys.getActions(L"F9", actions);
         EXPECT_EQ(actions, std::vector<std::wstring>{L"Record"});
     }
-    EXPECT_EQ(testsupport::readBytes(missing),
-              "\xEF\xBB\xBF"
-              "P1Down CursorDown\nP1Left CursorLeft\nP1Right CursorRight\nP1Up CursorUp\nEscape Escape\n"
-              "Postcard F12\nRecord F9\nAction Space\nAction z\n");
+    EXPECT_EQ(
+        testsupport::readBytes(missing),
+        "\xEF\xBB\xBF"
+        "Fullscreen Alt-Return\nP1Down CursorDown\nP1Left CursorLeft\nP1Right CursorRight\nP1Up CursorUp\n"
+        "Escape Escape\nFullscreen F11\nPostcard F12\nRecord F9\nAction Space\nAction z\n");
 
     const auto older = dir / "older.txt";
     testsupport::writeBytes(older, "Action x\n");
