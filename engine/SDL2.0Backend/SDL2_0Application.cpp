@@ -677,6 +677,17 @@ void SDL2_0Application::toggleFullscreen() {
         return;
     }
     const int display = std::max(SDL_GetWindowDisplayIndex(window), 0);
+    // Where the pointer is, as fractions of the window's width and height, to put it back there.
+    const bool pointerInWindow = SDL_GetMouseFocus() == window && drawer;
+    float pointer[2] = {0.0f, 0.0f};
+    if (pointerInWindow) {
+        int x = 0;
+        int y = 0;
+        SDL_GetMouseState(&x, &y);
+        const float* size = drawer->getWindowSize();
+        pointer[0] = static_cast<float>(x) / size[0];
+        pointer[1] = static_cast<float>(y) / size[1];
+    }
     if (windowed) {
         SDL_GetWindowSize(window, &windowedWidth, &windowedHeight);
         if (SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
@@ -703,6 +714,18 @@ void SDL2_0Application::toggleFullscreen() {
     windowed = !windowed;
     ConfigFile::remember(L"-win", windowed ? L"1" : L"0");
     fitDrawerToWindow(true);
+    // SDL puts the pointer back at its old pixel position in the window and reports motions
+    // in pixels of the old size: a state that steers by the pointer's offset from the centre
+    // would take them for a jerk of the mouse. They are dropped, and the pointer goes to the
+    // same place relative to the window as before (the centre stays the centre), which the
+    // state is told of as one motion.
+    SDL_PumpEvents();
+    SDL_FlushEvent(SDL_MOUSEMOTION);
+    if (pointerInWindow) {
+        const float* area = drawer->getDrawingAreaSize();
+        const float position[2] = {pointer[0] * area[0], pointer[1] * area[1]};
+        warpMouse(position);
+    }
 }
 
 void SDL2_0Application::fitDrawerToWindow(bool settle) {

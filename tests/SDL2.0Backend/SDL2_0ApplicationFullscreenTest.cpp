@@ -134,7 +134,24 @@ protected:
         return app;
     }
 
-    // The key pressed and released, then a frame to handle it.
+    // The key pressed and released, then a frame to handle it. The pointer is put at the
+    // window's centre first; the state must see it nowhere else during the switch (a motion
+    // in pixels of the old size would be a jerk of the mouse to a state that steers by it).
+    void pressWithPointerAtCentre(SDL2_0Application& app, SDL_Keycode key, Uint16 modifiers = KMOD_NONE) {
+        const float* area = app.getDrawingAreaSize();
+        const float centre[2] = {area[0] / 2.0f, area[1] / 2.0f};
+        app.warpMouse(centre);
+        app.runFrame();
+        state->moves.clear();
+        press(app, key, modifiers);
+        app.runFrame();
+        const float* newArea = app.getDrawingAreaSize();
+        for (const std::vector<float>& move : state->moves) {
+            EXPECT_NEAR(move[0], newArea[0] / 2.0f, 1.0f);
+            EXPECT_NEAR(move[1], newArea[1] / 2.0f, 1.0f);
+        }
+    }
+
     static void press(SDL2_0Application& app, SDL_Keycode key, Uint16 modifiers = KMOD_NONE) {
         SDL_Event event{};
         event.type = SDL_KEYDOWN;
@@ -248,7 +265,7 @@ TEST_F(SDL2_0ApplicationFullscreen, EitherKeySwitchesBothRenderersBackAndForth) 
         app->runFrame();
         EXPECT_EQ(windowSetting(), "1");
 
-        press(*app, c.key, c.modifiers);
+        pressWithPointerAtCentre(*app, c.key, c.modifiers);
         EXPECT_FALSE(app->isWindowed());
         EXPECT_EQ(SDL_GetWindowFlags(app->getWindow()) & SDL_WINDOW_FULLSCREEN_DESKTOP,
                   static_cast<Uint32>(SDL_WINDOW_FULLSCREEN_DESKTOP));
@@ -258,7 +275,7 @@ TEST_F(SDL2_0ApplicationFullscreen, EitherKeySwitchesBothRenderersBackAndForth) 
                                  std::to_wstring(desktop.h)));
         EXPECT_TRUE(log.contains(prefix + L"Frame buffer resized to 1280x720."));
 
-        press(*app, c.key, c.modifiers);
+        pressWithPointerAtCentre(*app, c.key, c.modifiers);
         EXPECT_TRUE(app->isWindowed());
         EXPECT_EQ(SDL_GetWindowFlags(app->getWindow()) & SDL_WINDOW_FULLSCREEN, 0u);
         expectWindowOf(*app, 640, 480);
