@@ -736,6 +736,10 @@ void SDL2_0Application::fitDrawerToWindow(bool settle) {
     int drawableHeight = 0;
     SDL_GL_GetDrawableSize(window, &drawableWidth, &drawableHeight);
     useSystemWindowSize(drawableWidth, drawableHeight, settle);
+    if (drawableWidth < 1 || drawableHeight < 1) {
+        // A minimised window may have no size: nothing to draw for, so the drawer keeps its own.
+        return;
+    }
     const float* current = drawer->getWindowSize();
     if (static_cast<float>(drawableWidth) == current[0] && static_cast<float>(drawableHeight) == current[1]) {
         return;

@@ -118,6 +118,9 @@ protected:
         if (std::getenv("DISPLAY") == nullptr) {
             GTEST_SKIP() << "needs a display (scripts/test.sh runs the suite under Xvfb)";
         }
+        // Tests on the same screen take the focus from each other; SDL would minimise a
+        // fullscreen window that loses it (Windows does; X without a window manager ignores it).
+        testsupport::setEnv("SDL_VIDEO_MINIMIZE_ON_FOCUS_LOSS", "0");
         testsupport::setEnv("SDL_AUDIODRIVER", "disk");
         testsupport::setEnv("SDL_DISKAUDIOFILE", testsupport::utf8(dir / "device.raw"));
     }

@@ -1415,6 +1415,8 @@ TEST_F(GamePlayState, FullscreenAndBackKeepTheWorldWithTheDiscCentred) {
         GTEST_SKIP() << "needs a display (scripts/test.sh runs the suite under Xvfb)";
     }
     testsupport::setEnv("SDL_AUDIODRIVER", "dummy");
+    // Other tests on the same screen may take the focus: the fullscreen window stays up.
+    testsupport::setEnv("SDL_VIDEO_MINIMIZE_ON_FOCUS_LOSS", "0");
     SDL2_0Application app(std::make_unique<AppSettings>());
     CmdLineParams params({L"--window", L"-w", L"640", L"-h", L"480", L"--world", L"1767225600"});
     app.init(params);
