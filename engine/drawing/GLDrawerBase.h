@@ -2,7 +2,8 @@
 
 // What both OpenGL renderers keep and do alike: the image, shader, font and blend-mode
 // tables, the loads of images, atlases, shaders and fonts with their rules, releases, the
-// bookkeeping of glyphs loaded late, the getters and readPixels. A renderer derives from it
+// bookkeeping of glyphs loaded late, the getters, readPixels and resize (a window of a new
+// size: sizes, viewport and the frame buffer's storage). A renderer derives from it
 // and supplies the OpenGL work that is its own: drawing, transforms, viewports, the frame
 // buffer, and through the hooks below the vertex objects behind images and the shader
 // locations it reads. The contract the two share is pinned by the GLDrawerBase suite, run
