@@ -369,9 +369,10 @@ TEST_F(SDL2_0ApplicationFullscreen, ARecordingGoesOnThroughTheSwitches) {
     EXPECT_TRUE(std::equal(wav.samples.begin(), wav.samples.end(),
                            played.end() - static_cast<long>(wav.samples.size())))
         << "the recording is not the end of what the device played";
-    // The ramp runs on without a jump from the first sample played to the last.
-    for (size_t i = 2; i < played.size(); i += 2) {
-        const int step = played[i] - played[i - 2];
+    // The recording's ramp runs on without a jump from its first sample to its last (the
+    // device's own first buffer may be silence, from before the sounder ran).
+    for (size_t i = 2; i < wav.samples.size(); i += 2) {
+        const int step = wav.samples[i] - wav.samples[i - 2];
         if (step != 0 && (step < 0 || step > 2)) {
             ASSERT_LT(step, -30000) << "a jump at sample " << i << " (only the ramp's wrap may fall)";
         }
