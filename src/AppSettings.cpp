@@ -31,6 +31,8 @@ void AppSettings::initialise(Application& application, KeyManager& keyManager) {
     keyManager.bind(L"Action", L"z", true);
     keyManager.bind(L"Record", L"F9", true);
     keyManager.bind(L"Postcard", L"F12", true);
+    keyManager.bind(L"Fullscreen", L"F11", true);
+    keyManager.bind(L"Fullscreen", L"Alt-Return", true);
     keyManager.bind(L"VolumeDown", L"-", true);
     keyManager.bind(L"VolumeDown", L"NumPad-", true);
     keyManager.bind(L"VolumeUp", L"=", true);

@@ -51,6 +51,7 @@ public:
     int connectedLines = 0;
     int drawCalls = 0;
     int frames = 0;
+    int resizes = 0;
 
     void clear() {
         rects.clear();
@@ -62,6 +63,11 @@ public:
     void initialise(int windowWidth, int windowHeight, const GameSettings& /*settings*/) override {
         window[0] = static_cast<float>(windowWidth);
         window[1] = static_cast<float>(windowHeight);
+    }
+    void resize(int windowWidth, int windowHeight, const GameSettings& /*settings*/) override {
+        window[0] = static_cast<float>(windowWidth);
+        window[1] = static_cast<float>(windowHeight);
+        ++resizes;
     }
     void reservedHook(std::uint32_t /*value*/) override {}
     void loadSingleImage(unsigned char* rgba, int /*width*/, int /*height*/,

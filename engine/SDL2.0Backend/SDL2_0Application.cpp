@@ -159,6 +159,8 @@ bool SDL2_0Application::initVideo() {
         width = width < 1 ? -1 : width;
         height = height < 1 ? -1 : height;
     }
+    const bool screenWidth = width == -1;
+    const bool screenHeight = height == -1;
     // The screen size comes from SDL's desktop display mode, which needs the video subsystem.
     if (width == -1 || height == -1) {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
@@ -175,6 +177,8 @@ bool SDL2_0Application::initVideo() {
         }
     }
     LOG(L"SDL2.0Application: Screen width = " << width << L"; Screen height = " << height);
+    windowedWidth = std::max(1, windowed || !screenWidth ? width : width * 3 / 4);
+    windowedHeight = std::max(1, windowed || !screenHeight ? height : height * 3 / 4);
 
     Uint32 subsystems = SDL_INIT_TIMER | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER;
     if (audioApiName == L"SDL") {
@@ -293,7 +297,7 @@ bool SDL2_0Application::initVideo() {
     return true;
 }
 
-void SDL2_0Application::useSystemWindowSize(int& drawableWidth, int& drawableHeight) {
+void SDL2_0Application::useSystemWindowSize(int& drawableWidth, int& drawableHeight, bool settle) {
     // SDL's drawable size is the size it asked for. Without a window manager a fullscreen
     // window at a size other than the screen's keeps the size it was made with while SDL
     // reports the screen's; with one, the manager may still be resizing it. So a different
@@ -301,8 +305,10 @@ void SDL2_0Application::useSystemWindowSize(int& drawableWidth, int& drawableHei
     int systemWidth = drawableWidth;
     int systemHeight = drawableHeight;
     const Uint32 start = SDL_GetTicks();
+    const Uint32 patience = settle ? 250 : 0;
     while (getSystemWindowSize(window, systemWidth, systemHeight) &&
-           (systemWidth != drawableWidth || systemHeight != drawableHeight) && SDL_GetTicks() - start < 250) {
+           (systemWidth != drawableWidth || systemHeight != drawableHeight) &&
+           SDL_GetTicks() - start < patience) {
         SDL_PumpEvents();
         SDL_Delay(10);
         SDL_GL_GetDrawableSize(window, &drawableWidth, &drawableHeight);
@@ -587,6 +593,11 @@ void SDL2_0Application::dispatchEvent(const SDL_Event& event) {
                 case SDL_WINDOWEVENT_MAXIMIZED:
                     windowShown = true;
                     break;
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    if (window != nullptr) {
+                        fitDrawerToWindow(false);
+                    }
+                    break;
                 case SDL_WINDOWEVENT_DISPLAY_CHANGED:
                     if (window != nullptr) {
                         updateRefreshRate();
@@ -762,7 +773,9 @@ void SDL2_0Application::dispatchHeldButtons(uint32_t now) {
 }
 
 void SDL2_0Application::handleEngineAction(const std::wstring& action) {
-    if (action == L"VolumeDown") {
+    if (action == L"Fullscreen") {
+        toggleFullscreen();
+    } else if (action == L"VolumeDown") {
         changeVolume(OutputLevel::stepDown(volume));
     } else if (action == L"VolumeUp") {
         changeVolume(OutputLevel::stepUp(volume));
@@ -793,6 +806,85 @@ void SDL2_0Application::toggleMute() {
 
 void SDL2_0Application::updateOutputLevel() {
     outputLevel.setTarget(mute ? 0.0f : OutputLevel::gainForPercent(volume));
+}
+
+void SDL2_0Application::toggleFullscreen() {
+    if (window == nullptr) {
+        return;
+    }
+    const int display = std::max(SDL_GetWindowDisplayIndex(window), 0);
+    // Where the pointer is, as fractions of the window's width and height, to put it back there.
+    const bool pointerInWindow = SDL_GetMouseFocus() == window && drawer;
+    float pointer[2] = {0.0f, 0.0f};
+    if (pointerInWindow) {
+        int x = 0;
+        int y = 0;
+        SDL_GetMouseState(&x, &y);
+        const float* size = drawer->getWindowSize();
+        pointer[0] = static_cast<float>(x) / size[0];
+        pointer[1] = static_cast<float>(y) / size[1];
+    }
+    if (windowed) {
+        SDL_GetWindowSize(window, &windowedWidth, &windowedHeight);
+        if (SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
+            LOG(L"SDL2.0Application: Could not switch to fullscreen: " << widen(SDL_GetError()));
+            return;
+        }
+        SDL_Rect bounds{};
+        if (SDL_GetDisplayBounds(display, &bounds) == 0 &&
+            coverDisplayUnmanaged(window, bounds.x, bounds.y, bounds.w, bounds.h)) {
+            LOG(L"SDL2.0Application: No window manager; the window covers the screen itself.");
+        }
+        LOG(L"SDL2.0Application: Switched to fullscreen.");
+    } else {
+        if (SDL_SetWindowFullscreen(window, 0) != 0) {
+            LOG(L"SDL2.0Application: Could not leave fullscreen: " << widen(SDL_GetError()));
+            return;
+        }
+        SDL_SetWindowSize(window, windowedWidth, windowedHeight);
+        SDL_SetWindowPosition(window, static_cast<int>(SDL_WINDOWPOS_CENTERED_DISPLAY(display)),
+                              static_cast<int>(SDL_WINDOWPOS_CENTERED_DISPLAY(display)));
+        LOG(L"SDL2.0Application: Switched to a window of " << windowedWidth << L"x" << windowedHeight
+                                                           << L".");
+    }
+    windowed = !windowed;
+    ConfigFile::remember(L"-win", windowed ? L"1" : L"0");
+    fitDrawerToWindow(true);
+    // SDL puts the pointer back at its old pixel position in the window and reports motions
+    // in pixels of the old size: a state that steers by the pointer's offset from the centre
+    // would take them for a jerk of the mouse. They are dropped, and the pointer goes to the
+    // same place relative to the window as before (the centre stays the centre), which the
+    // state is told of as one motion.
+    SDL_PumpEvents();
+    SDL_FlushEvent(SDL_MOUSEMOTION);
+    if (pointerInWindow) {
+        const float* area = drawer->getDrawingAreaSize();
+        const float position[2] = {pointer[0] * area[0], pointer[1] * area[1]};
+        warpMouse(position);
+    }
+}
+
+void SDL2_0Application::fitDrawerToWindow(bool settle) {
+    if (!drawer || window == nullptr) {
+        return;
+    }
+    int drawableWidth = 0;
+    int drawableHeight = 0;
+    SDL_GL_GetDrawableSize(window, &drawableWidth, &drawableHeight);
+    useSystemWindowSize(drawableWidth, drawableHeight, settle);
+    if (drawableWidth < 1 || drawableHeight < 1) {
+        // A minimised window may have no size: nothing to draw for, so the drawer keeps its own.
+        return;
+    }
+    const float* current = drawer->getWindowSize();
+    if (static_cast<float>(drawableWidth) == current[0] && static_cast<float>(drawableHeight) == current[1]) {
+        return;
+    }
+    drawer->resize(drawableWidth, drawableHeight, *settings);
+    const float* area = drawer->getDrawingAreaSize();
+    drawingAreaSize[0] = area[0];
+    drawingAreaSize[1] = area[1];
+    LOG(L"SDL2.0Application: Drawing for a window of " << drawableWidth << L"x" << drawableHeight << L".");
 }
 
 void SDL2_0Application::quit() {

@@ -116,10 +116,20 @@ private:
     void toggleMute();
     // Hands the volume and mute to the audio thread as the gain to ramp to.
     void updateOutputLevel();
+    // "Fullscreen": a window becomes fullscreen at the desktop's size (no mode switch) and a
+    // fullscreen window a window of windowedWidth x windowedHeight, centred; the world, the
+    // music and a recording go on. The choice is remembered in config.txt as "-win".
+    void toggleFullscreen();
+    // The one way the drawer learns the window's size after start-up (the switch above, and
+    // every size change SDL reports): when the drawable size differs from the drawer's, the
+    // drawer is resized and the application's copy of the drawing area follows. `settle`
+    // gives the system a moment to make the window the size SDL reports.
+    void fitDrawerToWindow(bool settle);
     void fail(const std::wstring& logLine, const char* what);
     bool initVideo();
-    // Replaces SDL's drawable size by the window's own where the two differ.
-    void useSystemWindowSize(int& drawableWidth, int& drawableHeight);
+    // Replaces SDL's drawable size by the window's own where the two differ; with `settle`
+    // after waiting up to a quarter of a second for them to agree.
+    void useSystemWindowSize(int& drawableWidth, int& drawableHeight, bool settle = true);
     void initAudio();
     void mapToDrawingArea(int x, int y, float out[2]) const;
     // The drawing half of a frame, and the reading of captured frames.
@@ -163,6 +173,12 @@ private:
     int height = -1;
     bool windowed = false;
     // Main thread; the audio thread sees them as outputLevel's gain.
+    // The size a window has when "Fullscreen" leaves fullscreen: the window's size when it went
+    // fullscreen, or at a fullscreen start the size asked for, a side that was the screen's
+    // (-1) being three quarters of the screen's (a window as large as the screen would hide
+    // its own frame and look like fullscreen still).
+    int windowedWidth = 0;
+    int windowedHeight = 0;
     bool mute = false;
     int volume = OutputLevel::kMaxPercent;
     std::wstring drawerName;

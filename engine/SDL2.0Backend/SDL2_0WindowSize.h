@@ -9,3 +9,10 @@ struct SDL_Window;
 // asks X11 (other SDL video drivers there cannot be asked), SDL2_0WindowSizeWindows.cpp asks
 // Windows for the client area; the build picks one.
 bool getSystemWindowSize(SDL_Window* window, int& width, int& height);
+
+// Makes the window cover the rectangle x, y, width x height of the screen (a display's bounds)
+// where SDL's switch to fullscreen-desktop left it as it was: SDL asks the window manager for
+// that, and a screen without one keeps the window where and as large as it was, while SDL
+// reports the display's size. True when it moved the window; false where the system (or its
+// window manager) does the work, or cannot be asked.
+bool coverDisplayUnmanaged(SDL_Window* window, int x, int y, int width, int height);

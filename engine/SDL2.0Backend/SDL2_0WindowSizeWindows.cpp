@@ -23,3 +23,8 @@ bool getSystemWindowSize(SDL_Window* window, int& width, int& height) {
     height = static_cast<int>(client.bottom - client.top);
     return true;
 }
+
+// Windows itself gives a fullscreen-desktop window the whole monitor.
+bool coverDisplayUnmanaged(SDL_Window* /*window*/, int /*x*/, int /*y*/, int /*width*/, int /*height*/) {
+    return false;
+}

@@ -87,6 +87,12 @@ public:
     // Once, after the OpenGL context exists. The window size is the drawable size in pixels;
     // the drawing area and scaling mode come from the settings.
     virtual void initialise(int windowWidth, int windowHeight, const GameSettings& settings) = 0;
+    // After initialise, whenever the window's drawable size changes (fullscreen and back, a
+    // window the system resized): the window size, drawing area, viewport and projection as
+    // initialise would set them for the new size, and the off-screen frame buffer resized when
+    // the drawing area's size changed. Images, shaders and fonts stay as they are. Not between
+    // beginFrameBuffer and endFrameBuffer.
+    virtual void resize(int windowWidth, int windowHeight, const GameSettings& settings) = 0;
     // Has no effect.
     virtual void reservedHook(std::uint32_t value) = 0;
 
@@ -183,9 +189,9 @@ public:
 
     // A Capability; each answered query is logged. Other values give false.
     virtual bool canSupport(int capability) = 0;
-    // Width, height of the drawing area as initialise adjusted it.
+    // Width, height of the drawing area as initialise (or the last resize) adjusted it.
     virtual const float* getDrawingAreaSize() = 0;
-    // Width, height of the window as given to initialise.
+    // Width, height of the window as given to initialise or the last resize.
     virtual const float* getWindowSize() = 0;
     // Null when no image of that name exists; creates no entry.
     virtual const DrawerImage* getImage(const std::wstring& name) = 0;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <utility>
 
+#include "engine/SDL2.0Backend/GameSettings.h"
 #include "engine/drawing/DrawingArea.h"
 #include "engine/drawing/FreetypeFontAtlas.h"
 #include "engine/drawing/TextureAtlas.h"
@@ -350,12 +351,16 @@ const DrawerImage* GLDrawerBase::getImage(const std::wstring& name) {
     return found == images.end() ? nullptr : &found->second;
 }
 
+void GLDrawerBase::allocateFrameBufferTexture() const {
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, truncated(drawingArea[0]), truncated(drawingArea[1]), 0, GL_RGBA,
+                 GL_UNSIGNED_BYTE, nullptr);
+}
+
 unsigned int GLDrawerBase::createFrameBufferImage() {
     GLuint colourTexture = 0;
     glGenTextures(1, &colourTexture);
     glBindTexture(GL_TEXTURE_2D, colourTexture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, truncated(drawingArea[0]), truncated(drawingArea[1]), 0, GL_RGBA,
-                 GL_UNSIGNED_BYTE, nullptr);
+    allocateFrameBufferTexture();
     gltextures::setClampedLinear();
 
     // The colour texture has no quad of its own: it is drawn with drawSubImage or drawTiledImage.
@@ -732,6 +737,40 @@ void GLDrawerBase::clearWindowAndFitViewport(int windowWidth, int windowHeight, 
     glClear(GL_COLOR_BUFFER_BIT);
     if (drawingarea::windowViewport(rendererName, scalingMode, windowSize, drawingArea, viewportRect)) {
         applyWindowViewport();
+    }
+}
+
+void GLDrawerBase::resize(int windowWidth, int windowHeight, const GameSettings& settings) {
+    const int oldAreaWidth = truncated(drawingArea[0]);
+    const int oldAreaHeight = truncated(drawingArea[1]);
+    drawingarea::setSizes(rendererName, windowWidth, windowHeight, settings, windowSize, drawingArea);
+    clearWindowAndFitViewport(windowWidth, windowHeight, settings.scalingMode);
+    if (frameBuffer != 0 &&
+        (truncated(drawingArea[0]) != oldAreaWidth || truncated(drawingArea[1]) != oldAreaHeight)) {
+        resizeFrameBuffer();
+    }
+    resetViewport();
+}
+
+void GLDrawerBase::resizeFrameBuffer() {
+    const int width = truncated(drawingArea[0]);
+    const int height = truncated(drawingArea[1]);
+    auto image = images.find(kFrameBufferImageName);
+    if (image == images.end() || image->second.texture == 0) {
+        // The program released the image: the frame buffer has no colour texture left to size.
+        LOG(rendererName << L": The frame buffer image is gone; the frame buffer keeps its size.");
+        return;
+    }
+    glBindTexture(GL_TEXTURE_2D, image->second.texture);
+    allocateFrameBufferTexture();
+    glBindTexture(GL_TEXTURE_2D, 0);
+    boundTexture = 0;
+    image->second.width = drawingArea[0];
+    image->second.height = drawingArea[1];
+    if (resizeFrameBufferDepth(width, height)) {
+        LOG(rendererName << L": Frame buffer resized to " << width << L"x" << height << L".");
+    } else {
+        LOG(rendererName << L": Could not resize frame buffer to " << width << L"x" << height << L".");
     }
 }
 

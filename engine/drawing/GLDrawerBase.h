@@ -2,7 +2,8 @@
 
 // What both OpenGL renderers keep and do alike: the image, shader, font and blend-mode
 // tables, the loads of images, atlases, shaders and fonts with their rules, releases, the
-// bookkeeping of glyphs loaded late, the getters and readPixels. A renderer derives from it
+// bookkeeping of glyphs loaded late, the getters, readPixels and resize (a window of a new
+// size: sizes, viewport and the frame buffer's storage). A renderer derives from it
 // and supplies the OpenGL work that is its own: drawing, transforms, viewports, the frame
 // buffer, and through the hooks below the vertex objects behind images and the shader
 // locations it reads. The contract the two share is pinned by the GLDrawerBase suite, run
@@ -56,6 +57,10 @@ public:
     GLDrawerBase& operator=(const GLDrawerBase&) = delete;
 
     void reservedHook(std::uint32_t value) override;
+    // One path for both renderers: the sizes and viewport as initialise sets them, the frame
+    // buffer's storage resized in place (same texture and objects) when the drawing area's
+    // whole-pixel size changed, then resetViewport for the projection.
+    void resize(int windowWidth, int windowHeight, const GameSettings& settings) override;
 
     // An image loads when it has pixels and both sides in 1 .. kMaxImageDimension; it is
     // enlarged to a power-of-two texture when it is not one. A name drawn before its load holds
@@ -121,6 +126,9 @@ protected:
     virtual void readLocations(unsigned int program, DrawerShader& shader) = 0;
     // The font's textures are gone: whatever refers to them is dropped.
     virtual void forgetTextures(const std::set<unsigned int>& textures);
+    // Gives the frame buffer's depth buffer (frameBufferDepth) the new size and reports whether
+    // the frame buffer is complete; leaves the window's frame buffer bound.
+    virtual bool resizeFrameBufferDepth(int width, int height) = 0;
 
     // Steps both renderers take.
 
@@ -182,6 +190,8 @@ protected:
     std::map<std::wstring, DrawerFont> fonts;
     std::map<int, CustomBlendMode*> customBlendModes;
     unsigned int frameBuffer = 0;
+    // The frame buffer's depth render buffer; 0 = none.
+    unsigned int frameBufferDepth = 0;
     // Texture last bound by a draw; 0 = none known.
     unsigned int boundTexture = 0;
     std::wstring currentShader;
@@ -197,6 +207,10 @@ private:
     unsigned char* toTextureSize(unsigned char* rgba, int width, int height, int& textureWidth,
                                  int& textureHeight);
     void printInfoLog(unsigned int object, bool isProgram) const;
+    // Storage for the bound frame-buffer colour texture: the drawing area's size, no pixels.
+    void allocateFrameBufferTexture() const;
+    // The frame buffer and its image follow a drawing area of a new size.
+    void resizeFrameBuffer();
     // Attaches both shaders, binds the renderer's attributes and links; true when it linked.
     bool linkProgram(bool core, unsigned int program, unsigned int vertexShader, unsigned int fragmentShader);
 

@@ -283,6 +283,7 @@ void GLESDrawer::createFrameBuffer() {
         complete = glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT) == GL_FRAMEBUFFER_COMPLETE_EXT;
         glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, 0);
     }
+    frameBufferDepth = depthBuffer;
     if (complete) {
         LOG(L"GLESDrawer: Frame buffer initialised.");
     } else {
@@ -290,6 +291,25 @@ void GLESDrawer::createFrameBuffer() {
     }
     glBindTexture(GL_TEXTURE_2D, 0);
     bindFrameBufferObject(0);
+}
+
+bool GLESDrawer::resizeFrameBufferDepth(int width, int height) {
+    bool complete = false;
+    if (hasCoreFrameBuffers()) {
+        glBindFramebuffer(GL_FRAMEBUFFER, frameBuffer);
+        glBindRenderbuffer(GL_RENDERBUFFER, frameBufferDepth);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT, width, height);
+        glBindRenderbuffer(GL_RENDERBUFFER, 0);
+        complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    } else if (hasExtFrameBuffers()) {
+        glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, frameBuffer);
+        glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, frameBufferDepth);
+        glRenderbufferStorageEXT(GL_RENDERBUFFER_EXT, GL_DEPTH_COMPONENT, width, height);
+        glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, 0);
+        complete = glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT) == GL_FRAMEBUFFER_COMPLETE_EXT;
+    }
+    bindFrameBufferObject(0);
+    return complete;
 }
 
 void GLESDrawer::createFillShader() {

@@ -122,6 +122,7 @@ protected:
     void readLocations(unsigned int program, DrawerShader& shader) override;
     // Cached texts on those textures are dropped.
     void forgetTextures(const std::set<unsigned int>& textures) override;
+    bool resizeFrameBufferDepth(int width, int height) override;
 
 private:
     // Starts GLEW once per process; logs the outcome. Callers go on either way.

@@ -133,6 +133,7 @@ void GLImmediateDrawer::createFrameBuffer() {
     glRenderbufferStorageEXT(GL_RENDERBUFFER_EXT, GL_DEPTH_COMPONENT, width, height);
     glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT,
                                  depthBuffer);
+    frameBufferDepth = depthBuffer;
 
     const GLuint colourTexture = createFrameBufferImage();
     glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, colourTexture, 0);
@@ -146,6 +147,16 @@ void GLImmediateDrawer::createFrameBuffer() {
     boundTexture = 0;
     glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, 0);
     glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+}
+
+bool GLImmediateDrawer::resizeFrameBufferDepth(int width, int height) {
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, frameBuffer);
+    glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, frameBufferDepth);
+    glRenderbufferStorageEXT(GL_RENDERBUFFER_EXT, GL_DEPTH_COMPONENT, width, height);
+    glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, 0);
+    const bool complete = glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT) == GL_FRAMEBUFFER_COMPLETE_EXT;
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    return complete;
 }
 
 void GLImmediateDrawer::setOrthoProjection(double left, double right, double bottom, double top) {

@@ -88,6 +88,7 @@ public:
 protected:
     // Records the location of the sampler "base".
     void readLocations(unsigned int program, DrawerShader& shader) override;
+    bool resizeFrameBufferDepth(int width, int height) override;
 
 private:
     // Bind texture `texture` on unit 0 unless it is bound already, and point the current

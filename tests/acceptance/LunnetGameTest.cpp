@@ -158,7 +158,8 @@ struct Screenshot {
 // fills its bounding box as a circle does. The camera keeps the disc at the centre of the
 // picture wherever it glides, but a shot it fired is pure white too and may touch it; a patch
 // of another shape is left out, so none is found until the shot has flown clear.
-std::optional<std::array<double, 2>> discCentre(const Screenshot& shot) {
+// `coreWidth` is the core's width in pixels at the window's scale.
+std::optional<std::array<double, 2>> discCentre(const Screenshot& shot, int coreWidth = 28) {
     std::vector<bool> seen(static_cast<size_t>(Screenshot::kWidth * Screenshot::kHeight), false);
     std::optional<std::array<double, 2>> found;
     std::vector<std::array<int, 2>> patch;
@@ -195,10 +196,10 @@ std::optional<std::array<double, 2>> discCentre(const Screenshot& shot) {
             const int width = right - left + 1;
             const int height = bottom - top + 1;
             const double filled = static_cast<double>(patch.size()) / (width * height);
-            // The disc's white core at this size is 28 pixels across (608 pixels); pi / 4 of
-            // its box.
-            if (width >= 20 && width <= 40 && std::abs(width - height) <= 1 && filled > 0.72 &&
-                filled < 0.85) {
+            // The disc's white core is 28 pixels across on an 800 pixel wide window (608
+            // pixels); pi / 4 of its box.
+            if (width >= coreWidth * 5 / 7 && width <= coreWidth * 10 / 7 && std::abs(width - height) <= 1 &&
+                filled > 0.72 && filled < 0.85) {
                 if (found) {
                     return std::nullopt;  // two discs: neither is the one
                 }
@@ -263,6 +264,148 @@ TEST_F(LunnetGame, FullscreenAtAnotherWidthDrawsForTheWindowItGot) {
     EXPECT_NEAR((*centre)[1], 359.5, 1.0);
     const std::string log = debugLog();
     EXPECT_NE(log.find("GLESDrawer: Window dimensions: 800x720"), std::string::npos) << log;
+}
+
+// F11 and Alt+Return switch the running game between a window and fullscreen, on an X server
+// without a window manager: the X window itself covers the screen and comes back at its size,
+// centred; the same world goes on, drawn for each size with the disc at the centre of the screen
+// (the window is centred on it); config.txt keeps the last choice, which the next plain start
+// takes.
+TEST_F(LunnetGame, FullscreenKeysSwitchTheRunningGameAndTheNextStartFollows) {
+    testsupport::PrivateXServer xserver;
+    ASSERT_FALSE(xserver.name().empty()) << "Xvfb did not start: " << xserver.log();
+    const std::map<std::string, std::string> display = {{"DISPLAY", xserver.name()}};
+    const std::filesystem::path config = home / ".config" / "Lunnet" / "config.txt";
+    const std::filesystem::path shotFile = home / "screen.rgb";
+
+    auto waitForLog = [&](testsupport::BackgroundProcess& game, const std::string& line, size_t count) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        auto seen = [&] {
+            const std::string log = debugLog();
+            size_t found = 0;
+            for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) {
+                ++found;
+            }
+            return found;
+        };
+        while (seen() < count) {
+            ASSERT_TRUE(game.running()) << "the game ended:\n" << game.err() << debugLog();
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "no \"" << line << "\"\n" << debugLog();
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    };
+    auto key = [&](const char* keys) {
+        const testsupport::ProcessResult pressed =
+            testsupport::runProcess({"/usr/bin/xdotool", "key", keys}, display, 30);
+        ASSERT_EQ(pressed.exitCode, 0) << pressed.err;
+    };
+    // The window's geometry as X has it: x, y, width, height.
+    auto geometry = [&] {
+        const std::string found =
+            testsupport::runProcess({"/usr/bin/xdotool", "search", "--name", "^Lunnet$"}, display, 30).out;
+        const std::string out = testsupport::runProcess({"/usr/bin/xdotool", "getwindowgeometry", "--shell",
+                                                         found.substr(0, found.find('\n'))},
+                                                        display, 30)
+                                    .out;
+        std::array<int, 4> values{-1, -1, -1, -1};
+        const char* const names[] = {"X=", "Y=", "WIDTH=", "HEIGHT="};
+        for (size_t i = 0; i < 4; ++i) {
+            const size_t at = out.find(std::string("\n") + names[i]);
+            if (at != std::string::npos) {
+                values[i] = std::atoi(out.c_str() + at + 1 + std::strlen(names[i]));
+            }
+        }
+        return values;
+    };
+    // Screenshots until one shows the disc alone; its centre must be the screen's.
+    auto expectDiscAtTheCentre = [&](int coreWidth, const char* keptName) {
+        Screenshot shot;
+        std::optional<std::array<double, 2>> centre;
+        for (int attempt = 0; attempt < 25 && !centre; ++attempt) {
+            if (attempt > 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            }
+            const testsupport::ProcessResult taken =
+                testsupport::runProcess({"/usr/bin/import", "-display", xserver.name(), "-window", "root",
+                                         "-depth", "8", "rgb:" + shotFile.string()},
+                                        {}, 60);
+            ASSERT_EQ(taken.exitCode, 0) << taken.err;
+            shot.pixels = testsupport::readBytes(shotFile);
+            ASSERT_EQ(shot.pixels.size(), static_cast<size_t>(Screenshot::kWidth * Screenshot::kHeight * 3));
+            centre = discCentre(shot, coreWidth);
+        }
+        if (!centre) {
+            // Kept for a look: convert -size 1280x720 -depth 8 rgb:FILE disc.png
+            const std::filesystem::path kept = std::filesystem::path(LUNNET_BINARY_DIR) / keptName;
+            std::filesystem::copy_file(shotFile, kept, std::filesystem::copy_options::overwrite_existing);
+            FAIL() << "no disc " << coreWidth << " pixels across on the screen (the last screenshot is "
+                   << kept << ")\n"
+                   << debugLog();
+        }
+        EXPECT_NEAR((*centre)[0], 639.5, 1.0);
+        EXPECT_NEAR((*centre)[1], 359.5, 1.0);
+    };
+    auto windowSetting = [&] {
+        const std::string text = testsupport::readBytes(config);
+        const size_t at = text.find("\n-win ");
+        return at == std::string::npos ? std::string() : text.substr(at + 6, 1);
+    };
+
+    {
+        testsupport::BackgroundProcess game(
+            {LUNNET_EXE_PATH, "--window", "-w", "960", "-h", "540", "--debug"}, gameEnvironment(display),
+            180);
+        waitForLog(game, "SDL2_0Application: New state created: GamePlayState", 1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        EXPECT_EQ(geometry(), (std::array<int, 4>{160, 90, 960, 540}));
+        // The core is 44 drawing-area units across, 1280 units to the window's width.
+        expectDiscAtTheCentre(33, "FullscreenKeysWindow.rgb");
+        EXPECT_EQ(windowSetting(), "1");
+
+        key("F11");
+        waitForLog(game, "SDL2.0Application: Switched to fullscreen.", 1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        EXPECT_EQ(geometry(), (std::array<int, 4>{0, 0, 1280, 720}));
+        expectDiscAtTheCentre(44, "FullscreenKeysFullscreen.rgb");
+        EXPECT_EQ(windowSetting(), "0");
+
+        key("alt+Return");
+        waitForLog(game, "SDL2.0Application: Switched to a window of 960x540.", 1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        EXPECT_EQ(geometry(), (std::array<int, 4>{160, 90, 960, 540}));
+        expectDiscAtTheCentre(33, "FullscreenKeysWindowAgain.rgb");
+        EXPECT_EQ(windowSetting(), "1");
+
+        key("F11");
+        waitForLog(game, "SDL2.0Application: Switched to fullscreen.", 2);
+        key("Escape");
+        const std::optional<int> exited = game.waitForExit(30.0);
+        ASSERT_TRUE(exited.has_value()) << "Escape did not end the game";
+        EXPECT_EQ(*exited, 0) << game.err();
+        const std::string log = debugLog();
+        EXPECT_NE(log.find("GLESDrawer: Window dimensions: 1280x720"), std::string::npos) << log;
+        EXPECT_NE(log.find("GLESDrawer: Window dimensions: 960x540"), std::string::npos);
+        EXPECT_EQ(log.find("GLESDrawer: Loading default shader."),
+                  log.rfind("GLESDrawer: Loading default shader."))
+            << "the renderer is made once";
+        const std::string created = "SDL2_0Application: New state created: GamePlayState";
+        EXPECT_EQ(log.find(created), log.rfind(created)) << "the world is built once";
+    }
+    EXPECT_EQ(windowSetting(), "0") << testsupport::readBytes(config);
+
+    // A plain start takes the flags from config.txt: fullscreen, so the key makes a window of
+    // the remembered size.
+    for (const auto& entry : std::filesystem::directory_iterator(home.get())) {
+        if (entry.path().filename().string().rfind("QuorlDebugFile-", 0) == 0) {
+            std::filesystem::remove(entry.path());
+        }
+    }
+    testsupport::BackgroundProcess plain({LUNNET_EXE_PATH}, gameEnvironment(display), 180);
+    waitForLog(plain, "SDL2_0Application: New state created: GamePlayState", 1);
+    key("alt+Return");
+    waitForLog(plain, "SDL2.0Application: Switched to a window of 960x540.", 1);
+    EXPECT_EQ(windowSetting(), "1");
+    EXPECT_EQ(plain.terminate(30.0), 0);
 }
 
 namespace {

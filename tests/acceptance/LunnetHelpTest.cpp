@@ -68,8 +68,8 @@ TEST_F(LunnetProgram, HelpPrintsUsageAndWritesDefaultFiles) {
               kBom + "-a SDL\n-d 0\n-debug 0\n-h -1\n-help 0\n-m 0\n-vol 100\n-w -1\n-win 0\n");
     EXPECT_EQ(readBytes(settingsDir() / "keyconfig.txt"),
               kBom + "VolumeDown -\nVolumeUp =\n" +
-                  "P1Down CursorDown\nP1Left CursorLeft\nP1Right CursorRight\nP1Up CursorUp\nEscape Escape\n"
-                  "Postcard F12\nRecord F9\n"
+                  "Fullscreen Alt-Return\nP1Down CursorDown\nP1Left CursorLeft\nP1Right CursorRight\nP1Up CursorUp\n"
+                  "Escape Escape\nFullscreen F11\nPostcard F12\nRecord F9\n"
                   "Record Joy0Button2\nPostcard Joy0Button3\nEscape Joy0Button4Held\nFullscreen Joy0Button6\n"
                   "Record Joy1Button2\nPostcard Joy1Button3\nEscape Joy1Button4Held\nFullscreen Joy1Button6\n"
                   "VolumeUp NumPad+\nVolumeDown NumPad-\nAction Space\nMute m\nAction z\n");

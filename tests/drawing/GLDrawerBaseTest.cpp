@@ -1925,6 +1925,108 @@ TEST_P(GLDrawerBase, TheFrameBufferImageCoversTheDrawingArea) {
     }
 }
 
+// A renderer follows a window of another size as initialise would have set it up for that size,
+// through one path (resize) for both: sizes, viewport and projection; the frame buffer keeps its
+// texture and gets the new drawing area's size only when that changed; nothing is loaded again.
+TEST_P(GLDrawerBase, ResizeFollowsTheWindowAndKeepsWhatIsLoaded) {
+    initialiseDrawer(kWidth, kHeight, 1280, 720, ::Drawer::MatchWindowAspect);
+    loadSolid(L"Solid", 8, 8, {255, 255, 255, 255});
+    const DrawerImage solidBefore = *drawer->getImage(L"Solid");
+    const unsigned int lineTexture = drawer->getImage(L"-default-line-")->texture;
+    const unsigned int frameTexture = drawer->getImage(L"-frame-buffer-image-")->texture;
+
+    struct Case {
+        int windowWidth, windowHeight;
+        int mode;
+        float areaHeight;
+        std::array<GLint, 4> viewport;
+        bool frameBufferResized;
+    };
+    // Every window here fits in the test's real window, so its pixels can be read.
+    const Case cases[] = {
+        {200, 100, ::Drawer::MatchWindowAspect, 640.0f, {0, 0, 200, 100}, true},
+        // The same aspect: the drawing area keeps its size, and so does the frame buffer.
+        {300, 150, ::Drawer::MatchWindowAspect, 640.0f, {0, 0, 300, 150}, false},
+        {kWidth, kHeight, ::Drawer::MatchWindowAspect, 960.0f, {0, 0, kWidth, kHeight}, true},
+        // KeepRatio keeps the area and centres it: bars left and right.
+        {200, 100, ::Drawer::KeepRatio, 720.0f, {11, 0, 177, 100}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "window " << c.windowWidth << "x" << c.windowHeight << " mode " << c.mode);
+        settings.scalingMode = c.mode;
+        LogCapture log;
+        drawer->resize(c.windowWidth, c.windowHeight, settings);
+
+        EXPECT_FLOAT_EQ(drawer->getWindowSize()[0], static_cast<float>(c.windowWidth));
+        EXPECT_FLOAT_EQ(drawer->getWindowSize()[1], static_cast<float>(c.windowHeight));
+        EXPECT_FLOAT_EQ(drawer->getDrawingAreaSize()[0], 1280.0f);
+        EXPECT_FLOAT_EQ(drawer->getDrawingAreaSize()[1], c.areaHeight);
+        EXPECT_EQ(viewportNow(), c.viewport);
+        expectMatrix(GetParam().projection(), GetParam().ortho(1280.0f, c.areaHeight));
+        glViewport(1, 2, 3, 4);
+        drawer->resetViewport();
+        EXPECT_EQ(viewportNow(), c.viewport) << "the viewport record follows";
+        EXPECT_EQ(log.contains(logLine(L"Frame buffer resized to 1280x" +
+                                       std::to_wstring(static_cast<int>(c.areaHeight)) + L".")),
+                  c.frameBufferResized);
+        EXPECT_FALSE(log.containsPrefix(logLine(L"Could not")));
+        EXPECT_FALSE(log.containsPrefix(logLine(L"Loading default shader")));
+        EXPECT_FALSE(log.containsPrefix(logLine(L"Single image"))) << "nothing is loaded again";
+
+        // Loaded images keep their textures; the frame buffer's image keeps its texture too,
+        // with storage of the new area's size.
+        const DrawerImage* solid = drawer->getImage(L"Solid");
+        ASSERT_NE(solid, nullptr);
+        EXPECT_EQ(solid->texture, solidBefore.texture);
+        EXPECT_TRUE(glIsTexture(solid->texture));
+        EXPECT_EQ(drawer->getImage(L"-default-line-")->texture, lineTexture);
+        const DrawerImage* frameImage = drawer->getImage(L"-frame-buffer-image-");
+        ASSERT_NE(frameImage, nullptr);
+        EXPECT_EQ(frameImage->texture, frameTexture);
+        EXPECT_FLOAT_EQ(frameImage->width, 1280.0f);
+        EXPECT_FLOAT_EQ(frameImage->height, c.areaHeight);
+        GLint storage[2] = {0, 0};
+        glBindTexture(GL_TEXTURE_2D, frameTexture);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &storage[0]);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &storage[1]);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        EXPECT_EQ(storage[0], 1280);
+        EXPECT_EQ(storage[1], static_cast<GLint>(c.areaHeight));
+
+        // Drawn in the new sizes: the top-left quarter of the area is the window's top-left
+        // quarter (inside the viewport); the frame buffer's texture, filled whole and laid over
+        // the area whole, fills the viewport whole.
+        pixelbuffers::Frame shown{c.windowWidth, c.windowHeight, {}};
+        const float quarter[2] = {640.0f, c.areaHeight / 2.0f};
+        const float area[2] = {1280.0f, c.areaHeight};
+        drawer->beginFrame();
+        drawer->fillRect(kOrigin, quarter, kRedColour, 1.0f);
+        drawer->readPixels(shown.rgb);
+        const int left = c.viewport[0];
+        const int width = c.viewport[2];
+        EXPECT_EQ(shown.at(left + width / 4, c.windowHeight / 4), kRed);
+        EXPECT_EQ(shown.at(left + width * 3 / 4, c.windowHeight * 3 / 4), kBlack);
+        drawer->endFrame();
+
+        drawer->beginFrame();
+        drawer->beginFrameBuffer();
+        drawer->fillRect(kOrigin, area, kGreenColour, 1.0f);
+        drawer->endFrameBuffer();
+        drawer->drawTiledImage(L"-frame-buffer-image-", kOrigin, area, kOrigin, kUnitScale, kWhiteColour,
+                               1.0f);
+        drawer->readPixels(shown.rgb);
+        drawer->endFrame();
+        for (const auto& [x, y] :
+             std::array<std::array<int, 2>, 4>{{{left + 1, 1},
+                                                {left + width - 2, 1},
+                                                {left + 1, c.windowHeight - 2},
+                                                {left + width - 2, c.windowHeight - 2}}}) {
+            EXPECT_EQ(shown.at(x, y), kGreen) << "at " << x << "," << y;
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Renderers, GLDrawerBase, testing::Values(kShaderRenderer, kFixedFunctionRenderer),
                          [](const testing::TestParamInfo<Renderer>& info) {
                              return std::string(info.param.name);

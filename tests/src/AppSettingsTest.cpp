@@ -33,6 +33,12 @@ TEST(AppSettings, InitialiseFixesTheAreaRegistersThePlayStateAndDefaultKeys) {
     EXPECT_EQ(actions, std::vector<std::wstring>{L"Escape"});
     keys.getActions(L"F12", actions);
     EXPECT_EQ(actions, std::vector<std::wstring>{L"Postcard"});
+    for (const wchar_t* key : {L"F11", L"Alt-Return"}) {
+        keys.getActions(key, actions);
+        EXPECT_EQ(actions, std::vector<std::wstring>{L"Fullscreen"});
+    }
+    keys.getActions(L"Return", actions);
+    EXPECT_TRUE(actions.empty()) << "Return alone is no fullscreen key";
 
     testsupport::LogCapture log;
     app.setState(L"-start state-");
@@ -59,8 +65,8 @@ TEST(AppSettings, RecordIsBoundToF9ByDefault) {
         testsupport::readBytes(missing),
         "\xEF\xBB\xBF"
         "VolumeDown -\nVolumeUp =\n"
-        "P1Down CursorDown\nP1Left CursorLeft\nP1Right CursorRight\nP1Up CursorUp\nEscape Escape\n"
-        "Postcard F12\nRecord F9\n"
+        "Fullscreen Alt-Return\nP1Down CursorDown\nP1Left CursorLeft\nP1Right CursorRight\nP1Up CursorUp\n"
+        "Escape Escape\nFullscreen F11\nPostcard F12\nRecord F9\n"
         "Record Joy0Button2\nPostcard Joy0Button3\nEscape Joy0Button4Held\nFullscreen Joy0Button6\n"
         "Record Joy1Button2\nPostcard Joy1Button3\nEscape Joy1Button4Held\nFullscreen Joy1Button6\n"
         "VolumeUp NumPad+\nVolumeDown NumPad-\nAction Space\nMute m\nAction z\n");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
@@ -1554,6 +1555,88 @@ TEST_F(GamePlayState, SameWorldDrawsTheSameFirstFrame) {
     ASSERT_EQ(first.size(), 320u * 180u * 3u);
     EXPECT_EQ(firstFrame(L"1767225600"), first);
     EXPECT_NE(firstFrame(L"1767225601"), first);
+}
+
+// "Fullscreen" switches the real application while the play state runs: the same state goes
+// on with the same world, and the picture, drawn for each window size, keeps the disc (the
+// camera's centre) at the centre of the window at the size the scale gives it.
+TEST_F(GamePlayState, FullscreenAndBackKeepTheWorldWithTheDiscCentred) {
+    if (std::getenv("DISPLAY") == nullptr) {
+        GTEST_SKIP() << "needs a display (scripts/test.sh runs the suite under Xvfb)";
+    }
+    testsupport::setEnv("SDL_AUDIODRIVER", "dummy");
+    // Other tests on the same screen may take the focus: the fullscreen window stays up.
+    testsupport::setEnv("SDL_VIDEO_MINIMIZE_ON_FOCUS_LOSS", "0");
+    SDL2_0Application app(std::make_unique<AppSettings>());
+    CmdLineParams params({L"--window", L"-w", L"640", L"-h", L"480", L"--world", L"1767225600"});
+    app.init(params);
+    ASSERT_FALSE(app.startupFailed());
+    for (int i = 0; i < 200 && app.getCurrentState()->getName() != L"GamePlayState"; ++i)
+        app.runFrame();
+    ASSERT_EQ(app.getCurrentState()->getName(), L"GamePlayState");
+    GameState* const state = app.getCurrentState().get();
+    auto& play = dynamic_cast<::GamePlayState&>(*state);
+    const std::array<float, 2> target = {play.getPlayer().getTarget()[0], play.getPlayer().getTarget()[1]};
+    double coreUnits = 0.0;
+
+    // The bounding box of the disc's pure white core, looked for around the window's centre:
+    // its centre and width in window pixels.
+    auto discInFrame = [&](int& width, int& height) {
+        std::vector<unsigned char> rgb;
+        app.captureFrame([&](std::vector<unsigned char>&& frame, int w, int h) {
+            rgb = std::move(frame);
+            width = w;
+            height = h;
+        });
+        app.runFrame();
+        int left = width, right = -1, top = height, bottom = -1;
+        for (int y = height / 2 - 40; y < height / 2 + 40; ++y) {
+            for (int x = width / 2 - 40; x < width / 2 + 40; ++x) {
+                const unsigned char* pixel = &rgb[(static_cast<size_t>(height - 1 - y) * width + x) * 3];
+                if (pixel[0] >= 250 && pixel[1] >= 250 && pixel[2] >= 250) {
+                    left = std::min(left, x), right = std::max(right, x);
+                    top = std::min(top, y), bottom = std::max(bottom, y);
+                }
+            }
+        }
+        return std::array<double, 3>{(left + right) / 2.0, (top + bottom) / 2.0,
+                                     static_cast<double>(right - left + 1)};
+    };
+    struct Step {
+        bool press;
+        int width, height;
+    };
+    SDL_DisplayMode desktop{};
+    ASSERT_EQ(SDL_GetDesktopDisplayMode(0, &desktop), 0);
+    const Step steps[] = {{false, 640, 480}, {true, desktop.w, desktop.h}, {true, 640, 480}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(testing::Message() << "a window of " << step.width << "x" << step.height);
+        if (step.press) {
+            SDL_Event key{};
+            key.type = SDL_KEYDOWN;
+            key.key.keysym.sym = SDLK_F11;
+            SDL_PushEvent(&key);
+            app.runFrame();
+        }
+        int width = 0;
+        int height = 0;
+        const std::array<double, 3> disc = discInFrame(width, height);
+        ASSERT_EQ(width, step.width);
+        ASSERT_EQ(height, step.height);
+        // The core keeps its size in drawing-area units, 1280 of them to the window's width.
+        if (!step.press) {
+            coreUnits = disc[2] * 1280.0 / width;
+        }
+        EXPECT_NEAR(disc[2], coreUnits * width / 1280.0, 2.0);
+        EXPECT_NEAR(disc[0], (width - 1) / 2.0, 1.0);
+        EXPECT_NEAR(disc[1], (height - 1) / 2.0, 1.0);
+        EXPECT_FLOAT_EQ(app.getDrawingAreaSize()[1], 1280.0f * static_cast<float>(height) / width);
+        EXPECT_EQ(app.getCurrentState().get(), state) << "the same play state goes on";
+        EXPECT_EQ(play.getWorldSecond(), 1767225600);
+        // The pointer stays where it was in the window (its centre), so the disc does not jerk.
+        EXPECT_EQ(play.getPlayer().getTarget()[0], target[0]);
+        EXPECT_EQ(play.getPlayer().getTarget()[1], target[1]);
+    }
 }
 
 }  // namespace
