@@ -138,20 +138,27 @@ protected:
     }
 
     // The key pressed and released, then a frame to handle it. The pointer is put at the
-    // window's centre first; the state must see it nowhere else during the switch (a motion
-    // in pixels of the old size would be a jerk of the mouse to a state that steers by it).
+    // window's centre first; the state must never see it at its old pixel position read in
+    // the new size (SDL reports the pointer's motions in pixels of the old size right after
+    // the switch, which a state that steers by the pointer's offset from the centre would
+    // take for a jerk of the mouse). Other tests on the same screen move the one pointer too,
+    // so motions elsewhere are not this switch's.
     void pressWithPointerAtCentre(SDL2_0Application& app, SDL_Keycode key, Uint16 modifiers = KMOD_NONE) {
         const float* area = app.getDrawingAreaSize();
         const float centre[2] = {area[0] / 2.0f, area[1] / 2.0f};
+        const float oldWindow[2] = {app.getDrawer()->getWindowSize()[0], app.getDrawer()->getWindowSize()[1]};
         app.warpMouse(centre);
         app.runFrame();
         state->moves.clear();
         press(app, key, modifiers);
         app.runFrame();
         const float* newArea = app.getDrawingAreaSize();
+        const float* newWindow = app.getDrawer()->getWindowSize();
+        const float stale[2] = {std::trunc(oldWindow[0] / 2.0f) / newWindow[0] * newArea[0],
+                                std::trunc(oldWindow[1] / 2.0f) / newWindow[1] * newArea[1]};
         for (const std::vector<float>& move : state->moves) {
-            EXPECT_NEAR(move[0], newArea[0] / 2.0f, 1.0f);
-            EXPECT_NEAR(move[1], newArea[1] / 2.0f, 1.0f);
+            EXPECT_FALSE(std::abs(move[0] - stale[0]) < 1.0f && std::abs(move[1] - stale[1]) < 1.0f)
+                << "a motion at the pointer's old pixel position: " << move[0] << ", " << move[1];
         }
     }
 

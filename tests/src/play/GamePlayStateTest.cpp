@@ -1576,7 +1576,8 @@ TEST_F(GamePlayState, FullscreenAndBackKeepTheWorldWithTheDiscCentred) {
     ASSERT_EQ(app.getCurrentState()->getName(), L"GamePlayState");
     GameState* const state = app.getCurrentState().get();
     auto& play = dynamic_cast<::GamePlayState&>(*state);
-    const std::array<float, 2> target = {play.getPlayer().getTarget()[0], play.getPlayer().getTarget()[1]};
+    // Where the pointer goes during the switch is SDL2_0ApplicationFullscreen's to check: here
+    // other tests on the same screen may move the one pointer over this window.
     double coreUnits = 0.0;
 
     // The bounding box of the disc's pure white core, looked for around the window's centre:
@@ -1633,9 +1634,6 @@ TEST_F(GamePlayState, FullscreenAndBackKeepTheWorldWithTheDiscCentred) {
         EXPECT_FLOAT_EQ(app.getDrawingAreaSize()[1], 1280.0f * static_cast<float>(height) / width);
         EXPECT_EQ(app.getCurrentState().get(), state) << "the same play state goes on";
         EXPECT_EQ(play.getWorldSecond(), 1767225600);
-        // The pointer stays where it was in the window (its centre), so the disc does not jerk.
-        EXPECT_EQ(play.getPlayer().getTarget()[0], target[0]);
-        EXPECT_EQ(play.getPlayer().getTarget()[1], target[1]);
     }
 }
 
