@@ -35,6 +35,24 @@ private:
     bool ready = false;
 };
 
+// A fixture for tests with virtual pads: fails when SDL's controller subsystem did not start,
+// skips on a machine with joysticks of its own. A derived SetUp calls this one first and
+// returns when it skipped or failed.
+class VirtualPadTest : public testing::Test {
+protected:
+    void SetUp() override {
+        if (!subsystem.isReady()) {
+            GTEST_FAIL() << "SDL's game controller subsystem did not start: " << SDL_GetError();
+        }
+        if (ControllerSubsystem::hasOtherDevices()) {
+            GTEST_SKIP() << "this machine has joysticks of its own";
+        }
+    }
+    [[nodiscard]] bool notReady() const { return IsSkipped() || HasFatalFailure(); }
+
+    ControllerSubsystem subsystem;
+};
+
 class VirtualPad {
 public:
     explicit VirtualPad(bool gameController = true) {

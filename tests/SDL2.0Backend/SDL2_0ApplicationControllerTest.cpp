@@ -11,6 +11,7 @@
 
 #include "StandInGame.h"
 #include "TestSupport.h"
+#include "ClockedApplication.h"
 #include "VirtualPad.h"
 #include "engine/SDL2.0Backend/GameState.h"
 #include "engine/SDL2.0Backend/SDL2_0Application.h"
@@ -65,24 +66,15 @@ private:
 
 GameStateCreator<PadState> padCreator;
 
-// The loop's clock in whole milliseconds, moved by the test.
-class ClockedApplication : public SDL2_0Application {
-public:
-    using SDL2_0Application::SDL2_0Application;
-    uint32_t getTicks() override { return ticks; }
-    uint32_t ticks = 0;
-};
 
-class SDL2_0ApplicationController : public testing::Test {
+class SDL2_0ApplicationController : public testsupport::VirtualPadTest {
 protected:
     void SetUp() override {
-        if (!subsystem.isReady()) {
-            GTEST_FAIL() << "SDL's game controller subsystem did not start: " << SDL_GetError();
+        VirtualPadTest::SetUp();
+        if (notReady()) {
+            return;
         }
-        if (testsupport::ControllerSubsystem::hasOtherDevices()) {
-            GTEST_SKIP() << "this machine has joysticks of its own";
-        }
-        app = std::make_unique<ClockedApplication>(testsupport::standInSettings());
+        app = std::make_unique<testsupport::ClockedApplication>(testsupport::standInSettings());
         app->registerStateCreator(L"Pad", &padCreator, true);
         app->setState(L"Pad");
     }
@@ -120,8 +112,7 @@ protected:
         }
     }
 
-    testsupport::ControllerSubsystem subsystem;
-    std::unique_ptr<ClockedApplication> app;
+    std::unique_ptr<testsupport::ClockedApplication> app;
 };
 
 }  // namespace

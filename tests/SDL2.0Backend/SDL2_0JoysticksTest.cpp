@@ -14,16 +14,8 @@ namespace {
 
 // SDL's controller subsystem and a device list that follows SDL's device events, as the
 // application's event loop does.
-class SDL2_0JoysticksTest : public testing::Test {
+class SDL2_0JoysticksTest : public testsupport::VirtualPadTest {
 protected:
-    void SetUp() override {
-        if (!subsystem.isReady()) {
-            GTEST_FAIL() << "SDL's game controller subsystem did not start: " << SDL_GetError();
-        }
-        if (testsupport::ControllerSubsystem::hasOtherDevices()) {
-            GTEST_SKIP() << "this machine has joysticks of its own";
-        }
-    }
     void TearDown() override { joysticks.closeAll(); }
 
     // Delivers what SDL has queued: device events open and close, the rest update SDL's state.
@@ -38,7 +30,6 @@ protected:
         }
     }
 
-    testsupport::ControllerSubsystem subsystem;
     SDL2_0Joysticks joysticks;
 };
 

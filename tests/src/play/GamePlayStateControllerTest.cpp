@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "TestSupport.h"
+#include "ClockedApplication.h"
 #include "VirtualPad.h"
 #include "engine/SDL2.0Backend/SDL2_0Application.h"
 #include "engine/helper/KeyManager.h"
@@ -17,24 +18,15 @@ using testsupport::VirtualPad;
 
 namespace {
 
-class ClockedApplication : public SDL2_0Application {
-public:
-    using SDL2_0Application::SDL2_0Application;
-    uint32_t getTicks() override { return ticks; }
-    uint32_t ticks = 0;
-};
-
-class GamePlayStateWithController : public testing::Test {
+class GamePlayStateWithController : public testsupport::VirtualPadTest {
 protected:
     void SetUp() override {
-        if (!subsystem.isReady()) {
-            GTEST_FAIL() << "SDL's game controller subsystem did not start: " << SDL_GetError();
-        }
-        if (testsupport::ControllerSubsystem::hasOtherDevices()) {
-            GTEST_SKIP() << "this machine has joysticks of its own";
+        VirtualPadTest::SetUp();
+        if (notReady()) {
+            return;
         }
         std::filesystem::remove(KeyManager::getDefaultKeyFilePath());  // the game's defaults only
-        app = std::make_unique<ClockedApplication>(std::make_unique<AppSettings>());
+        app = std::make_unique<testsupport::ClockedApplication>(std::make_unique<AppSettings>());
         app->getSettings().initialise(*app, app->getKeyManager());
         app->setState(L"-start state-");
         ASSERT_TRUE(app->getCurrentState());
@@ -49,8 +41,7 @@ protected:
         app->runFrame();
     }
 
-    testsupport::ControllerSubsystem subsystem;
-    std::unique_ptr<ClockedApplication> app;
+    std::unique_ptr<testsupport::ClockedApplication> app;
 };
 
 }  // namespace
